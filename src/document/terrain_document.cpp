@@ -1,0 +1,73 @@
+#include "terrain_document.h"
+
+#include "number_text.h"
+
+namespace quenmarsh {
+
+PointLists::PointLists() : rows_(kMaxPointListPolygon + 1) {}
+
+bool PointLists::inRange(std::int64_t polygon, std::int64_t position) {
+    return polygon >= 0 && polygon <= kMaxPointListPolygon && position >= 0 &&
+           position <= kMaxPointListPosition;
+}
+
+std::int32_t PointLists::at(std::int32_t polygon, std::int32_t position) const {
+    if (!inRange(polygon, position))
+        return 0;
+    const auto& row = rows_[static_cast<std::size_t>(polygon)];
+    return static_cast<std::size_t>(position) < row.size() ? row[static_cast<std::size_t>(position)]
+                                                           : 0;
+}
+
+void PointLists::set(std::int32_t polygon, std::int32_t position, std::int16_t vertexNumber) {
+    auto& row = rows_.at(static_cast<std::size_t>(polygon));
+    const auto pos = static_cast<std::size_t>(position);
+    if (pos >= row.size()) {
+        if (vertexNumber == 0)
+            return; // unset already reads as 0
+        row.resize(pos + 1, 0);
+    }
+    row[pos] = vertexNumber;
+}
+
+void PointLists::clear() {
+    for (auto& row : rows_) {
+        row.clear();
+        row.shrink_to_fit();
+    }
+}
+
+TerrainDocument::TerrainDocument()
+    : vertexX(kMaxVertex + 1, 0), vertexY(kMaxVertex + 1, 0), vertexZ(kMaxVertex + 1, 0),
+      vertexReals(kMaxVertex + 1, {0.0f, 0.0f, 0.0f}), vertexLabelSet(kMaxVertex + 1, false),
+      textureNames(1), polygonCounts(kMaxPolygonCounts + 1) {}
+
+std::string TerrainDocument::vertexLabel(std::int64_t vertex, char decimalSeparator) const {
+    // Labels run to 0..kMaxVertexLabel, but only vertex numbers a load can
+    // write (1..kMaxVertex) ever hold text.
+    if (!vertexInRange(vertex) || !vertexLabelSet[static_cast<std::size_t>(vertex)])
+        return {};
+    const auto& r = vertexReals[static_cast<std::size_t>(vertex)];
+    return "X:" + singleToText(r[0], decimalSeparator) + " Y:" +
+           singleToText(r[2], decimalSeparator) + " Z:" + singleToText(r[1], decimalSeparator);
+}
+
+std::int32_t TerrainDocument::x(std::int64_t vertex) const {
+    return vertexInRange(vertex) ? vertexX[static_cast<std::size_t>(vertex)] : 0;
+}
+std::int32_t TerrainDocument::y(std::int64_t vertex) const {
+    return vertexInRange(vertex) ? vertexY[static_cast<std::size_t>(vertex)] : 0;
+}
+std::int32_t TerrainDocument::z(std::int64_t vertex) const {
+    return vertexInRange(vertex) ? vertexZ[static_cast<std::size_t>(vertex)] : 0;
+}
+
+PolygonCounts TerrainDocument::countsOf(std::int64_t polygon) const {
+    if (polygon < 0 || polygon > kMaxPolygonCounts)
+        return {};
+    return polygonCounts[static_cast<std::size_t>(polygon)];
+}
+
+Selection::Selection() : rowVertexMap(kMaxRowVertexMap + 1, 0) {}
+
+} // namespace quenmarsh

@@ -1,0 +1,112 @@
+#pragma once
+
+// Everything the editor keeps of one terrain file: the vertex tables, the
+// texture names, the polygon counts and point lists, and the selection state
+// that the window's commands share.
+//
+// Index ranges and capacities are fixed; an entry nothing has written reads
+// as 0 (or as an empty text). Loading overwrites the tables entry by entry up
+// to the new counts: entries beyond them keep what an earlier file left,
+// except the point lists, which every load starts again from zeros.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quenmarsh {
+
+inline constexpr std::int32_t kMaxVertex = 50000;          // vertexX/Y/Z: 0..50000
+inline constexpr std::int32_t kMaxVertexLabel = 100000;    // vertexLabels: 0..100000
+inline constexpr std::int32_t kMaxPolygonCounts = 2500;    // polygonCounts: 0..2500
+inline constexpr std::int32_t kMaxPointListPolygon = 2000; // pointLists rows: 0..2000
+inline constexpr std::int32_t kMaxPointListPosition = 7000; // pointLists columns: 0..7000
+inline constexpr std::int32_t kMaxRowVertexMap = 100000;   // rowVertexMap: 0..100000
+
+struct PolygonCounts {
+    std::int32_t outlineCount = 0;
+    std::int32_t attributeCount = 0;
+    friend bool operator==(const PolygonCounts&, const PolygonCounts&) = default;
+};
+
+// Vertex numbers per polygon and position. Values are always sums formed in
+// 16-bit arithmetic (a stored index plus one), so they are kept as int16 and
+// a row only holds the positions a file actually wrote: a full table is
+// 2001 x 7001 entries, most of which real files never touch.
+class PointLists {
+public:
+    PointLists();
+
+    // Entry (polygon, position); 0 for anything unset or outside the table.
+    std::int32_t at(std::int32_t polygon, std::int32_t position) const;
+
+    // Both indices must lie in range (see inRange).
+    void set(std::int32_t polygon, std::int32_t position, std::int16_t vertexNumber);
+
+    static bool inRange(std::int64_t polygon, std::int64_t position);
+
+    // Back to all zeros.
+    void clear();
+
+    friend bool operator==(const PointLists&, const PointLists&) = default;
+
+private:
+    std::vector<std::vector<std::int16_t>> rows_;
+};
+
+struct TerrainDocument {
+    TerrainDocument();
+
+    std::int32_t vertexCount = 0;
+    std::int32_t heightCount = 0;
+    std::vector<std::int32_t> vertexX; // 0..kMaxVertex
+    std::vector<std::int32_t> vertexY; // 0..kMaxVertex (third real of a vertex record)
+    std::vector<std::int32_t> vertexZ; // 0..kMaxVertex (second real: the height)
+
+    // The unrounded reals of each vertex record as the file held them, in file
+    // order (X, Z, Y), with a flag for the entries a load has written. The
+    // label text "X:.. Y:.. Z:.." is built from them on demand (vertexLabel).
+    std::vector<std::array<float, 3>> vertexReals; // 0..kMaxVertex
+    std::vector<bool> vertexLabelSet;              // 0..kMaxVertex
+
+    std::int32_t textureCount = 0;         // stored count minus one
+    std::vector<std::string> textureNames; // 0..textureCount; entry 0 stays empty
+
+    std::int32_t polygonCount = 0;              // stored count minus one
+    std::vector<PolygonCounts> polygonCounts;   // 0..kMaxPolygonCounts
+    PointLists pointLists;
+
+    // Vertex i's label: "X:" x " Y:" y " Z:" z from the unrounded reals, each as
+    // a single-precision real; empty for an entry that no load filled or that
+    // lies outside 0..kMaxVertexLabel.
+    std::string vertexLabel(std::int64_t vertex, char decimalSeparator = '.') const;
+
+    // (x, y, z) of a vertex number, 0 outside the table range.
+    std::int32_t x(std::int64_t vertex) const;
+    std::int32_t y(std::int64_t vertex) const;
+    std::int32_t z(std::int64_t vertex) const;
+    static bool vertexInRange(std::int64_t vertex) { return vertex >= 0 && vertex <= kMaxVertex; }
+
+    // Counts of polygon p, zeros outside the table range.
+    PolygonCounts countsOf(std::int64_t polygon) const;
+
+    friend bool operator==(const TerrainDocument&, const TerrainDocument&) = default;
+};
+
+// Selection state kept beside the document by the main window.
+struct Selection {
+    Selection();
+
+    bool documentLoaded = false;
+    // The polygon the data list and outline drawing refer to, and the counter
+    // the draw-all loops step. Kept as the number it was set to; rounded to a
+    // whole number wherever it serves as a polygon number.
+    double currentPolygon = 0;
+    // The vertex the marker, the coordinate fields and a drop refer to.
+    double selectedVertex = 0;
+    // Vertex number shown at row r of the polygon data list (normal view):
+    // 0..kMaxRowVertexMap, written entry by entry, never cleared.
+    std::vector<std::int32_t> rowVertexMap;
+};
+
+} // namespace quenmarsh
