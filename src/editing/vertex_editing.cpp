@@ -1,0 +1,90 @@
+#include "vertex_editing.h"
+
+#include "number_text.h"
+#include "view_geometry.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace quenmarsh::editing {
+
+namespace {
+
+std::optional<std::int32_t> fitInt32(std::int64_t value) {
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+} // namespace
+
+std::optional<DropResult> drop(TerrainDocument& doc, const Selection& sel, float x, float y,
+                               std::int32_t viewExtent, char decimalSeparator) {
+    const auto vertex = tableIndex(sel.selectedVertex, kMaxVertex);
+    if (!vertex)
+        return std::nullopt;
+    // canvasToWorld saturates (and sends NaN to the lower end), so anything
+    // that does not fit 32 bits is caught here rather than wrapped.
+    const auto newX = fitInt32(view::canvasToWorld(x, viewExtent));
+    const auto newY = fitInt32(view::canvasToWorld(y, viewExtent));
+    if (!newX || !newY)
+        return std::nullopt;
+
+    const auto v = static_cast<std::size_t>(*vertex);
+    const double half = viewExtent / 2.0;
+    DropResult result;
+    result.marker = {x, y};
+    // The diagnostics describe the vertex as it was before the move.
+    result.diagnostics = {
+        "X: " + singleToText(x, decimalSeparator) + "   Y: " + singleToText(y, decimalSeparator),
+        "tegnebordX " + intToText(viewExtent),
+        "tegnebordy " + intToText(viewExtent),
+        doc.vertexLabel(*vertex, decimalSeparator),
+        "pos X = " + doubleToText(doc.vertexX[v] + half, decimalSeparator),
+        "pos Y = " + doubleToText(doc.vertexY[v] + half, decimalSeparator),
+        std::string(28, '_'),
+        "Xtegn(tal)= " + intToText(*newX),
+        "Ytegn(tal)= " + intToText(*newY),
+    };
+    doc.vertexX[v] = *newX;
+    doc.vertexY[v] = *newY;
+    result.fields = coordinateTexts(doc, *vertex);
+    result.markerToolTip = markerToolTip(result.fields);
+    return result;
+}
+
+HeightResult heightStep(TerrainDocument& doc, Selection& sel, std::string_view selectedRowText,
+                        int step) {
+    HeightResult result;
+    std::optional<std::int32_t> shown;
+    if (!sel.documentLoaded) {
+        result.label8 = std::string(kNoData);
+        shown = tableIndex(sel.selectedVertex, kMaxVertex);
+    } else {
+        const double number = textToNumber(selectedRowText);
+        sel.selectedVertex = number;
+        if (number == 0) {
+            shown = 0;
+        } else {
+            // The row is always a position, in the detailed view too.
+            const auto row = tableIndex(number, kMaxRowVertexMap);
+            if (!row)
+                return result;
+            const std::int32_t mapped = sel.rowVertexMap[static_cast<std::size_t>(*row)];
+            sel.selectedVertex = mapped;
+            shown = tableIndex(mapped, kMaxVertex);
+            if (!shown)
+                return result;
+            auto& z = doc.vertexZ[static_cast<std::size_t>(*shown)];
+            z = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                std::int64_t{z} + step, std::numeric_limits<std::int32_t>::min(),
+                std::numeric_limits<std::int32_t>::max()));
+        }
+    }
+    if (shown)
+        result.text3 = intToText(doc.vertexZ[static_cast<std::size_t>(*shown)]);
+    return result;
+}
+
+} // namespace quenmarsh::editing
