@@ -2,6 +2,8 @@
 
 #include "number_text.h"
 
+#include <algorithm>
+
 namespace quenmarsh {
 
 PointLists::PointLists() : rows_(kMaxPointListPolygon + 1) {}
@@ -30,6 +32,27 @@ void PointLists::set(std::int32_t polygon, std::int32_t position, std::int16_t v
     row[pos] = vertexNumber;
 }
 
+std::span<std::int16_t> PointLists::resetRow(std::int32_t polygon, std::int32_t lastPosition) {
+    auto& row = rows_.at(static_cast<std::size_t>(polygon));
+    row.assign(static_cast<std::size_t>(lastPosition) + 1, 0);
+    return row;
+}
+
+bool operator==(const PointLists& a, const PointLists& b) {
+    for (std::size_t p = 0; p < a.rows_.size(); ++p) {
+        const auto& ra = a.rows_[p];
+        const auto& rb = b.rows_[p];
+        const auto& shorter = ra.size() < rb.size() ? ra : rb;
+        const auto& longer = ra.size() < rb.size() ? rb : ra;
+        if (!std::equal(shorter.begin(), shorter.end(), longer.begin()))
+            return false;
+        for (std::size_t i = shorter.size(); i < longer.size(); ++i)
+            if (longer[i] != 0)
+                return false;
+    }
+    return true;
+}
+
 void PointLists::clear() {
     for (auto& row : rows_) {
         row.clear();
@@ -48,8 +71,9 @@ std::string TerrainDocument::vertexLabel(std::int64_t vertex, char decimalSepara
     if (!vertexInRange(vertex) || !vertexLabelSet[static_cast<std::size_t>(vertex)])
         return {};
     const auto& r = vertexReals[static_cast<std::size_t>(vertex)];
-    return "X:" + singleToText(r[0], decimalSeparator) + " Y:" +
-           singleToText(r[2], decimalSeparator) + " Z:" + singleToText(r[1], decimalSeparator);
+    return "X:" + singleToText(r[0], decimalSeparator) +
+           " Y:" + singleToText(r[2], decimalSeparator) +
+           " Z:" + singleToText(r[1], decimalSeparator);
 }
 
 std::int32_t TerrainDocument::x(std::int64_t vertex) const {

@@ -11,17 +11,18 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace quenmarsh {
 
-inline constexpr std::int32_t kMaxVertex = 50000;          // vertexX/Y/Z: 0..50000
-inline constexpr std::int32_t kMaxVertexLabel = 100000;    // vertexLabels: 0..100000
-inline constexpr std::int32_t kMaxPolygonCounts = 2500;    // polygonCounts: 0..2500
-inline constexpr std::int32_t kMaxPointListPolygon = 2000; // pointLists rows: 0..2000
+inline constexpr std::int32_t kMaxVertex = 50000;           // vertexX/Y/Z: 0..50000
+inline constexpr std::int32_t kMaxVertexLabel = 100000;     // vertexLabels: 0..100000
+inline constexpr std::int32_t kMaxPolygonCounts = 2500;     // polygonCounts: 0..2500
+inline constexpr std::int32_t kMaxPointListPolygon = 2000;  // pointLists rows: 0..2000
 inline constexpr std::int32_t kMaxPointListPosition = 7000; // pointLists columns: 0..7000
-inline constexpr std::int32_t kMaxRowVertexMap = 100000;   // rowVertexMap: 0..100000
+inline constexpr std::int32_t kMaxRowVertexMap = 100000;    // rowVertexMap: 0..100000
 
 struct PolygonCounts {
     std::int32_t outlineCount = 0;
@@ -45,10 +46,17 @@ public:
 
     static bool inRange(std::int64_t polygon, std::int64_t position);
 
+    // Row `polygon` made to hold positions 0..lastPosition, all 0, and handed
+    // out for filling: a loader knows a row's extent before it fills it, so
+    // the row is allocated once instead of growing entry by entry. Both
+    // indices must lie in range; the span is valid until the row changes.
+    std::span<std::int16_t> resetRow(std::int32_t polygon, std::int32_t lastPosition);
+
     // Back to all zeros.
     void clear();
 
-    friend bool operator==(const PointLists&, const PointLists&) = default;
+    // Equal when every entry reads the same, however far each row was grown.
+    friend bool operator==(const PointLists& a, const PointLists& b);
 
 private:
     std::vector<std::vector<std::int16_t>> rows_;
@@ -72,8 +80,8 @@ struct TerrainDocument {
     std::int32_t textureCount = 0;         // stored count minus one
     std::vector<std::string> textureNames; // 0..textureCount; entry 0 stays empty
 
-    std::int32_t polygonCount = 0;              // stored count minus one
-    std::vector<PolygonCounts> polygonCounts;   // 0..kMaxPolygonCounts
+    std::int32_t polygonCount = 0;            // stored count minus one
+    std::vector<PolygonCounts> polygonCounts; // 0..kMaxPolygonCounts
     PointLists pointLists;
 
     // Vertex i's label: "X:" x " Y:" y " Z:" z from the unrounded reals, each as
