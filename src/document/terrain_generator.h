@@ -4,11 +4,22 @@
 // grid with blocks, closed outlines, attribute sections with a texture
 // reference and detail indices, and heights. The same options give the same
 // bytes.
+//
+// Every file it makes loads in the editor: the counts stay within the
+// tables, polygons only refer to the first 32767 vertices (what a 16-bit
+// index can reach), and every coordinate is a whole number that is never
+// negative zero, so saving an unedited file gives back the same bytes plus
+// the title trailer.
 
 #include <cstdint>
 #include <vector>
 
 namespace quenmarsh {
+
+// What the options are clamped to, so that the result always loads.
+inline constexpr std::int32_t kGeneratorMaxVertices = 50000;
+inline constexpr std::int32_t kGeneratorMaxPolygons = 2000;
+inline constexpr std::int32_t kGeneratorMaxTextures = 10000;
 
 struct GeneratorOptions {
     std::int32_t vertices = 400;
@@ -20,6 +31,7 @@ struct GeneratorOptions {
     bool fillPointLists = false;
 };
 
+// Options outside 0..kGeneratorMax* are clamped into that range.
 std::vector<std::uint8_t> generateTerrain(const GeneratorOptions& options);
 
 } // namespace quenmarsh

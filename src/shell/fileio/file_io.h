@@ -6,6 +6,9 @@
 // which replaces the destination only after every byte is written and
 // flushed. A write that fails for any reason leaves an existing destination
 // byte for byte as it was and no temporary file behind.
+//
+// A process that writes files should ignore SIGXFSZ: then a file size limit
+// makes the write fail with an error here instead of ending the process.
 
 #include <QByteArray>
 #include <QString>
@@ -18,6 +21,8 @@ namespace quenmarsh::shell {
 
 struct FileError {
     QString message; // for a person: what failed and why, naming the file
+    QString reason;  // the why alone ("no space left on device"), for callers
+                     // that name the file themselves
 };
 
 // Writes `bytes` to `path` atomically. Empty on success.
