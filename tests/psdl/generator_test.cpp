@@ -1,0 +1,103 @@
+// The generator's files must load, look like a city (local outlines inside
+// the view square, small heights) and survive an unedited save byte for byte.
+
+#include "psdl_layout.h"
+#include "psdl_reader.h"
+#include "psdl_writer.h"
+#include "terrain_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace quenmarsh;
+
+namespace {
+
+TEST(Generator, SameOptionsSameBytesOtherSeedOtherBytes) {
+    GeneratorOptions a;
+    a.vertices = 3000;
+    a.polygons = 150;
+    a.seed = 42;
+    GeneratorOptions b = a;
+    b.seed = 43;
+    const auto first = generateTerrain(a);
+    EXPECT_EQ(first, generateTerrain(a));
+    EXPECT_NE(first, generateTerrain(b));
+}
+
+struct Layout {
+    const char* name;
+    GeneratorOptions options;
+    std::int32_t expectVertices; // after clamping
+    std::int32_t expectPolygons;
+};
+
+TEST(Generator, FilesLoadStayInsideTheCityAndResaveUnchanged) {
+    const Layout layouts[] = {
+        {"defaults", {}, 400, 60},
+        {"empty", {0, 0, 0, 5, false}, 0, 0},
+        {"fewer vertices than corners", {10, 60, 2, 9, false}, 10, 60},
+        {"shared corners", {150, 60, 2, 9, false}, 150, 60},
+        {"one polygon", {40, 1, 1, 3, false}, 40, 1},
+        {"capacity", {50000, 2000, 40, 7, false}, 50000, 2000},
+        {"stress", {50000, 2000, 40, 7, true}, 50000, 2000},
+        {"beyond the limits is clamped", {90000, 2600, 3, 1, false}, 50000, 2000},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const auto bytes = generateTerrain(layout.options);
+        TerrainDocument doc;
+        const LoadResult loaded = readTerrain(bytes, doc, {.onProgress = {}, .buildRows = false});
+        ASSERT_TRUE(loaded.ok()) << loaded.error->message;
+        EXPECT_EQ(doc.vertexCount, layout.expectVertices);
+        EXPECT_EQ(doc.polygonCount, layout.expectPolygons);
+
+        for (std::int32_t v = 1; v <= doc.vertexCount; ++v) {
+            ASSERT_LE(std::abs(doc.x(v)), 4500) << "vertex " << v;
+            ASSERT_LE(std::abs(doc.y(v)), 4500) << "vertex " << v;
+            ASSERT_LE(std::abs(doc.z(v)), 100) << "vertex " << v;
+        }
+
+        // Every polygon names existing vertices and stays within its block.
+        const std::int32_t reachable = std::min(doc.vertexCount, 32767);
+        const double blockSpan = doc.polygonCount > 0 ? 9000.0 / std::sqrt(doc.polygonCount) : 0;
+        for (std::int32_t p = 1; p <= doc.polygonCount; ++p) {
+            const PolygonCounts counts = doc.countsOf(p);
+            if (layout.options.fillPointLists && reachable > 0) {
+                EXPECT_EQ(counts.outlineCount + counts.attributeCount, kMaxPointListPosition);
+            }
+            ASSERT_GE(counts.attributeCount, 2) << "polygon " << p;
+            std::int32_t minX = 1 << 30, maxX = -(1 << 30), minY = minX, maxY = maxX;
+            for (std::int32_t k = 1; k <= counts.outlineCount + counts.attributeCount; ++k) {
+                if (k == counts.outlineCount + 1 || k == counts.outlineCount + 2)
+                    continue; // attribute words 1 and 2 are not vertices
+                const std::int32_t v = doc.pointLists.at(p, k);
+                ASSERT_TRUE(v >= 1 && v <= reachable) << "polygon " << p << " position " << k;
+                minX = std::min(minX, doc.x(v));
+                maxX = std::max(maxX, doc.x(v));
+                minY = std::min(minY, doc.y(v));
+                maxY = std::max(maxY, doc.y(v));
+            }
+            if (counts.outlineCount > 0 && layout.expectVertices >= 4 * layout.expectPolygons) {
+                EXPECT_LE(maxX - minX, blockSpan) << "polygon " << p;
+                EXPECT_LE(maxY - minY, blockSpan) << "polygon " << p;
+            }
+        }
+
+        const ComposeResult saved = composeSave(bytes, doc);
+        ASSERT_TRUE(saved.ok()) << saved.error->message;
+        auto expected = bytes;
+        expected.insert(expected.end(), psdl::kTitleTrailer.begin(), psdl::kTitleTrailer.end());
+        EXPECT_TRUE(saved.bytes == expected);
+    }
+}
+
+TEST(Generator, StressLayoutIsAboutFortyMegabytes) {
+    const auto bytes = generateTerrain({50000, 2000, 40, 7, true});
+    EXPECT_GT(bytes.size(), 40'000'000u);
+    EXPECT_LT(bytes.size(), 45'000'000u);
+}
+
+} // namespace

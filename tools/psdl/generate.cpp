@@ -1,0 +1,100 @@
+#include "subcommands.h"
+#include "tool_support.h"
+
+#include "file_io.h"
+#include "terrain_generator.h"
+
+namespace psdltool {
+
+namespace {
+
+// A whole number in lo..hi from an option's text, or empty.
+std::optional<std::int32_t> boundedInt(const QString& text, std::int32_t lo, std::int32_t hi) {
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok || value < lo || value > hi)
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+} // namespace
+
+int runGenerate(const QStringList& arguments) {
+    const quenmarsh::GeneratorOptions defaults;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Write a synthetic city terrain file: a street grid of blocks with "
+                       "closed outlines, textures, detail points and heights. The same options "
+                       "always give the same bytes."));
+    const QCommandLineOption vertices(QStringLiteral("vertices"),
+                                      QStringLiteral("Number of vertices, 0 to %1 (default %2).")
+                                          .arg(quenmarsh::kGeneratorMaxVertices)
+                                          .arg(defaults.vertices),
+                                      QStringLiteral("N"), QString::number(defaults.vertices));
+    const QCommandLineOption polygons(QStringLiteral("polygons"),
+                                      QStringLiteral("Number of polygons, 0 to %1 (default %2).")
+                                          .arg(quenmarsh::kGeneratorMaxPolygons)
+                                          .arg(defaults.polygons),
+                                      QStringLiteral("P"), QString::number(defaults.polygons));
+    const QCommandLineOption textures(
+        QStringLiteral("textures"),
+        QStringLiteral("Number of texture names, 0 to %1 (default %2).")
+            .arg(quenmarsh::kGeneratorMaxTextures)
+            .arg(defaults.textures),
+        QStringLiteral("T"), QString::number(defaults.textures));
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("Seed of the layout, a whole number from 0 to "
+                                                 "18446744073709551615 (default %1).")
+                                      .arg(defaults.seed),
+                                  QStringLiteral("S"), QString::number(defaults.seed));
+    const QCommandLineOption stress(
+        QStringLiteral("stress"),
+        QStringLiteral("Fill every polygon's point list to the editor's capacity of 7000 "
+                       "positions (about 40 MB for 2000 polygons)."));
+    parser.addOptions({vertices, polygons, textures, seed, stress});
+    parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The file to write."));
+    if (auto status = parseSubcommand(parser, QStringLiteral("generate"), arguments, 1, 1))
+        return *status;
+
+    quenmarsh::GeneratorOptions options;
+    struct Bounded {
+        const QCommandLineOption& option;
+        std::int32_t max;
+        std::int32_t& target;
+    };
+    for (const Bounded& b :
+         {Bounded{vertices, quenmarsh::kGeneratorMaxVertices, options.vertices},
+          Bounded{polygons, quenmarsh::kGeneratorMaxPolygons, options.polygons},
+          Bounded{textures, quenmarsh::kGeneratorMaxTextures, options.textures}}) {
+        const QString text = parser.value(b.option);
+        const auto value = boundedInt(text, 0, b.max);
+        if (!value) {
+            printError(
+                QStringLiteral("generate: --%1 must be a whole number from 0 to %2, not '%3'")
+                    .arg(b.option.names().constFirst())
+                    .arg(b.max)
+                    .arg(text));
+            return kBadUsage;
+        }
+        b.target = *value;
+    }
+    bool seedOk = false;
+    options.seed = parser.value(seed).toULongLong(&seedOk);
+    if (!seedOk) {
+        printError(QStringLiteral("generate: --seed must be a whole number from 0 to "
+                                  "18446744073709551615, not '%1'")
+                       .arg(parser.value(seed)));
+        return kBadUsage;
+    }
+    options.fillPointLists = parser.isSet(stress);
+
+    const std::vector<std::uint8_t> bytes = quenmarsh::generateTerrain(options);
+    if (auto error = quenmarsh::shell::writeFileAtomically(
+            parser.positionalArguments().constFirst(), bytes)) {
+        printError(error->message);
+        return kFileFailed;
+    }
+    return kSuccess;
+}
+
+} // namespace psdltool

@@ -1,0 +1,24 @@
+#include "subcommands.h"
+
+#include <array>
+
+namespace psdltool {
+
+namespace {
+
+const auto kSubcommands = std::to_array<Subcommand>({
+    {"info", "FILE", "Show the totals of a terrain file and its size in bytes.", runInfo},
+    {"check", "FILE...", "Load each file and say whether it loads.", runCheck},
+    {"dump", "FILE", "Write the loaded tables and list rows as JSON.", runDump},
+    {"resave", "SRC DST", "Load SRC and write what the editor's Save writes for it to DST.",
+     runResave},
+    {"generate", "[options] OUT", "Write a synthetic city terrain file.", runGenerate},
+});
+
+} // namespace
+
+std::span<const Subcommand> subcommands() {
+    return kSubcommands;
+}
+
+} // namespace psdltool
