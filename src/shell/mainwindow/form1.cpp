@@ -1,0 +1,795 @@
+#include "form1.h"
+
+#include "file_io.h"
+#include "psdl_layout.h"
+#include "psdl_reader.h"
+#include "psdl_writer.h"
+#include "twips.h"
+#include "user_dialogs.h"
+#include "vertex_list_model.h"
+#include "view_geometry.h"
+
+#include "quenmarsh_version.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStringList>
+#include <QToolButton>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// Q_INIT_RESOURCE has to be used outside any namespace.
+static void initPictures() {
+    Q_INIT_RESOURCE(pictures);
+}
+
+namespace quenmarsh::shell {
+
+namespace {
+
+const QColor kFrameGrey(224, 224, 224);
+const QColor kViewportBlue(128, 128, 255);
+const QColor kMasterGreen(0, 255, 0);
+const QColor kMakerBlue(0, 0, 255);
+
+// The developer code, unless the settings name another (README: "Changing the
+// access code"). It is only ever compared.
+const QString kSettingsName = QStringLiteral("Quenmarsh");
+const QString kAccessCodeKey = QStringLiteral("developer/accessCode");
+const QString kDefaultAccessCode = QStringLiteral("kt831");
+
+// Shows the wait cursor for as long as it lives, or until restore().
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { restore(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+    void restore() {
+        if (active_)
+            QApplication::restoreOverrideCursor();
+        active_ = false;
+    }
+
+private:
+    bool active_ = true;
+};
+
+void fill(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(role, colour);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+QToolButton* pictureButton(QWidget* parent, const char* name, double left, double top,
+                           const QString& picture, const QString& toolTip) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    placeTwips(b, left, top, 375, 375);
+    if (!picture.isEmpty()) {
+        b->setIcon(QIcon(QStringLiteral(":/pictures/") + picture));
+        b->setIconSize(QSize(twips(300), twips(300)));
+    }
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setToolTip(toolTip);
+    return b;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
+QListWidget* listBox(QWidget* parent, const char* name, const QString& toolTip) {
+    auto* l = new QListWidget(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setToolTip(toolTip);
+    l->setUniformItemSizes(true);
+    return l;
+}
+
+QLineEdit* coordinateField(QWidget* parent, const char* name, double top) {
+    auto* t = new QLineEdit(parent);
+    t->setObjectName(QString::fromLatin1(name));
+    placeTwips(t, 720, top, 855, 285);
+    // Only the program writes the coordinates.
+    t->setEnabled(false);
+    return t;
+}
+
+QAction* menuItem(QMenu* menu, const char* name, const QString& text, bool enabled = true) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setEnabled(enabled);
+    return a;
+}
+
+QMenu* barMenu(QMenuBar* bar, const char* name, const QString& title, bool enabled) {
+    QMenu* m = bar->addMenu(title);
+    m->setObjectName(QString::fromLatin1(name));
+    m->menuAction()->setObjectName(QString::fromLatin1(name));
+    m->setEnabled(enabled);
+    m->menuAction()->setEnabled(enabled);
+    return m;
+}
+
+QStringList toQStrings(const std::vector<std::string>& rows) {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(rows.size()));
+    // One byte is one character: texture names come as the file holds them.
+    for (const auto& r : rows)
+        out.append(QString::fromLatin1(r.data(), static_cast<qsizetype>(r.size())));
+    return out;
+}
+
+std::span<const std::uint8_t> bytesOf(const QByteArray& a) {
+    return {reinterpret_cast<const std::uint8_t*>(a.constData()),
+            static_cast<std::size_t>(a.size())};
+}
+
+// Qt reads "[*]" in a window title as the unsaved-changes mark; a path may
+// hold those three characters, and a doubled mark shows as one.
+QString escapeTitle(QString caption) {
+    return caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+QString quoted(const QString& path) {
+    return QStringLiteral("\"%1\"").arg(path);
+}
+
+} // namespace
+
+Form1::Form1(std::unique_ptr<UserDialogs> dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs ? std::move(dialogs) : makeQtDialogs()) {
+    ::initPictures();
+    setObjectName(QStringLiteral("Form1"));
+    titleText_ = QString::fromLatin1(kProgramTitle);
+    setCaption(titleText_);
+    accessCode_ = QSettings(kSettingsName, kSettingsName)
+                      .value(kAccessCodeKey, kDefaultAccessCode)
+                      .toString();
+
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("Form1Area"));
+    area->setFont(uiFont());
+    setCentralWidget(area);
+
+    // Creation order is stacking order: the bars lie over the viewport's
+    // edges and the developer lists over its left part.
+    buildToolbar(area);
+    buildViewArea(area);
+    buildFrames(area);
+    buildDeveloperPanels(area);
+    buildMenus();
+    connectCommands();
+
+    // The inner area is 13470 x 8235 twips at 825, 1695 on the screen; the
+    // menu bar comes on top of it.
+    const QRect inner = twipsRect(825, 1695, 13470, 8235);
+    setGeometry(inner.x(), inner.y(), inner.width(),
+                inner.height() + menuBar()->sizeHint().height());
+
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &Form1::onFocusWindowChanged);
+}
+
+Form1::~Form1() = default;
+
+// ---------------------------------------------------------------------------
+// Layout
+
+void Form1::buildToolbar(QWidget* area) {
+    Command9 = pictureButton(area, "Command9", 120, 0, QStringLiteral("open.svg"),
+                             QStringLiteral("Open file"));
+    savebutton = pictureButton(area, "savebutton", 480, 0, QStringLiteral("save.svg"),
+                               QStringLiteral("Save As"));
+    Command16 = pictureButton(area, "Command16", 840, 0, QStringLiteral("table.svg"),
+                              QStringLiteral("Get all vertex data"));
+    Command15 = pictureButton(area, "Command15", 1200, 0, QStringLiteral("band.svg"), QString());
+    Command8 = pictureButton(area, "Command8", 2880, 0, QStringLiteral("vertex-points.svg"),
+                             QStringLiteral("vertex points"));
+    zoomplus = pictureButton(area, "zoomplus", 3480, 0, QStringLiteral("zoom-in.svg"),
+                             QStringLiteral("Zoom in"));
+    zoomminus = pictureButton(area, "zoomminus", 3840, 0, QStringLiteral("zoom-out.svg"),
+                              QStringLiteral("Zoom out"));
+    Command7 = pictureButton(area, "Command7", 4680, 0, QStringLiteral("polygon-points.svg"),
+                             QStringLiteral("Show Polygon Points:"));
+    Command4 = pictureButton(area, "Command4", 5040, 0, QStringLiteral("polygons.svg"),
+                             QStringLiteral("Show Polygons"));
+    Command5 = pictureButton(area, "Command5", 5400, 0, QString(), QStringLiteral("Clear screen"));
+    // No picture: a plain face in the window colour.
+    fill(Command5, QPalette::Button, Command5->palette().color(QPalette::Base));
+    Command16->hide();
+    Command15->hide();
+
+    Label5 = label(area, "Label5", QStringLiteral("Draw Polygon:"));
+    placeTwips(Label5, 5880, 150, 1335, 255);
+
+    Combo1 = new QComboBox(area);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setEditable(true);
+    // Typing a number and pressing Enter must not add a polygon row.
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    Combo1->setToolTip(QStringLiteral("Select polygon"));
+    placeTwips(Combo1, 7200, 120, 1815, 315);
+
+    ProgressBar1 = new QProgressBar(area);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setToolTip(QStringLiteral("Progress Bar"));
+    placeTwips(ProgressBar1, 10080, 240, 3135, 135);
+
+    Master = new QCheckBox(QStringLiteral("Show Real Data"), area);
+    Master->setObjectName(QStringLiteral("Master"));
+    Master->setToolTip(
+        QStringLiteral("Show Real data in the Polygon Data Field and draws all the polygons."));
+    fill(Master, QPalette::Window, kMasterGreen);
+    placeTwips(Master, 11520, 0, 1695, 195);
+    Master->setChecked(false);
+    Master->hide();
+}
+
+void Form1::buildViewArea(QWidget* area) {
+    OuterPict = new QFrame(area);
+    OuterPict->setObjectName(QStringLiteral("OuterPict"));
+    OuterPict->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    OuterPict->setLineWidth(2);
+    fill(OuterPict, QPalette::Window, kViewportBlue);
+    placeTwips(OuterPict, 120, 480, 9615, 7335);
+
+    // Placeholder canvas: the drawing canvas replaces it, and the view hooks
+    // below keep its state meanwhile.
+    InnerPict = new QWidget(OuterPict);
+    InnerPict->setObjectName(QStringLiteral("InnerPict"));
+    fill(InnerPict, QPalette::Window, Qt::white);
+    InnerPict->setGeometry(OuterPict->contentsRect());
+
+    Vbar = new QScrollBar(Qt::Vertical, area);
+    Vbar->setObjectName(QStringLiteral("Vbar"));
+    placeTwips(Vbar, 9720, 480, 255, 7335);
+
+    Hbar = new QScrollBar(Qt::Horizontal, area);
+    Hbar->setObjectName(QStringLiteral("Hbar"));
+    placeTwips(Hbar, 360, 7800, 9615, 225);
+}
+
+void Form1::buildFrames(QWidget* area) {
+    const auto frame = [area](const char* name, const QString& caption, const QString& toolTip,
+                              double left, double top, double width, double height) {
+        auto* g = new QGroupBox(caption, area);
+        g->setObjectName(QString::fromLatin1(name));
+        g->setToolTip(toolTip);
+        fill(g, QPalette::Window, kFrameGrey);
+        placeTwips(g, left, top, width, height);
+        return g;
+    };
+    Toolbox1 = frame("Toolbox1", QStringLiteral("Tool box"), QStringLiteral("Main tool"), 10080,
+                     480, 1695, 3615);
+    Toolbox2 = frame("Toolbox2", QStringLiteral("Polygon Data"), QStringLiteral("Select a point"),
+                     11760, 480, 1695, 3615);
+    Toolbox3 = frame("Toolbox3", QStringLiteral("Vertex Data"), QStringLiteral("not used"), 10080,
+                     4200, 3255, 3735);
+
+    Label8 = label(Toolbox1, "Label8", QStringLiteral("No Data "));
+    Label8->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Label8->setLineWidth(1);
+    Label8->setToolTip(QStringLiteral("Possition"));
+    placeTwips(Label8, 240, 360, 1095, 255);
+
+    // Labels first: each field lies over the right part of its label.
+    Label1 = label(Toolbox1, "Label1", QStringLiteral("X pos:"));
+    placeTwips(Label1, 120, 840, 1455, 255);
+    Label3 = label(Toolbox1, "Label3", QStringLiteral("Y pos:"));
+    placeTwips(Label3, 120, 1080, 1455, 255);
+    Label4 = label(Toolbox1, "Label4", QStringLiteral("Z pos:"));
+    placeTwips(Label4, 120, 1320, 1455, 255);
+    Text1 = coordinateField(Toolbox1, "Text1", 840);
+    Text2 = coordinateField(Toolbox1, "Text2", 1080);
+    Text3 = coordinateField(Toolbox1, "Text3", 1320);
+
+    Command2 = pictureButton(Toolbox1, "Command2", 1200, 1920, QStringLiteral("height-up.svg"),
+                             QStringLiteral("Z pos"));
+    Command6 = pictureButton(Toolbox1, "Command6", 1200, 2520, QStringLiteral("height-down.svg"),
+                             QStringLiteral("Z pos"));
+
+    List5 = listBox(Toolbox2, "List5", QStringLiteral("Polygon Data"));
+    placeTwips(List5, 120, 360, 1455, 2985);
+
+    List9 = new QListView(Toolbox3);
+    List9->setObjectName(QStringLiteral("List9"));
+    List9->setToolTip(QStringLiteral("Vertex data"));
+    List9->setUniformItemSizes(true);
+    List9->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vertexRows_ = new VertexListModel(List9);
+    List9->setModel(vertexRows_);
+    placeTwips(List9, 120, 240, 1215, 2010);
+
+    List7 = listBox(Toolbox3, "List7", QStringLiteral("Texture Data"));
+    placeTwips(List7, 1440, 240, 1695, 2010);
+    List1 = listBox(Toolbox3, "List1", QStringLiteral("Raw  data"));
+    placeTwips(List1, 120, 2400, 3015, 1230);
+}
+
+void Form1::buildDeveloperPanels(QWidget* area) {
+    List2 = listBox(OuterPict, "List2", QString());
+    fill(List2, QPalette::Base, kFrameGrey);
+    placeTwips(List2, 240, 120, 2280, 810);
+    List2->hide();
+
+    List6 = listBox(area, "List6", QString());
+    placeTwips(List6, 360, 1560, 2295, 3735);
+    List6->hide();
+
+    List8 = listBox(area, "List8", QString());
+    placeTwips(List8, 360, 5400, 2295, 2175);
+    List8->hide();
+
+    // The maker's label. Its place in the design is 1215 twips wide, too
+    // narrow for the text in this font, so it keeps its top and right edge and
+    // grows to the left over empty space.
+    makerLabel = label(area, "makerLabel", QStringLiteral("the Quenmarsh project"));
+    makerLabel->setToolTip(QStringLiteral("Developer"));
+    QPalette p = makerLabel->palette();
+    p.setColor(QPalette::WindowText, kMakerBlue);
+    makerLabel->setPalette(p);
+    QRect r = twipsRect(12240, 8040, 1215, 255);
+    const int needed = makerLabel->sizeHint().width();
+    if (needed > r.width())
+        r.setLeft(r.right() + 1 - needed);
+    makerLabel->setGeometry(r);
+}
+
+void Form1::buildMenus() {
+    QMenuBar* bar = menuBar();
+
+    file = barMenu(bar, "file", QStringLiteral(" File"), true);
+    new_ = menuItem(file, "new", QStringLiteral("New"));
+    loadfile = menuItem(file, "loadfile", QStringLiteral("Open"));
+    savefilemenu = menuItem(file, "savefilemenu", QStringLiteral("Save"));
+    Convert = menuItem(file, "Convert", QStringLiteral("Convert"), false);
+    menubar2 = file->addSeparator();
+    menubar2->setObjectName(QStringLiteral("menubar2"));
+    exit = menuItem(file, "exit", QStringLiteral("Exit"));
+
+    tool = barMenu(bar, "tool", QStringLiteral("Format"), false);
+    levelz = menuItem(tool, "levelz", QStringLiteral("Set all Level Z to zero"));
+    texturemenu = menuItem(tool, "texturemenu", QStringLiteral("Texture"), false);
+
+    polygonmenu = barMenu(bar, "polygonmenu", QStringLiteral("Polygon"), false);
+    clearpolygon = menuItem(polygonmenu, "clearpolygon", QStringLiteral("Clear Draw polygon"));
+    polygon = menuItem(polygonmenu, "polygon", QStringLiteral("Draw all Polygons"));
+    menubar = polygonmenu->addSeparator();
+    menubar->setObjectName(QStringLiteral("menubar"));
+    polygonall = menuItem(polygonmenu, "polygonall", QStringLiteral("Draw all data"), false);
+    polygonall->setVisible(false);
+    polygon3 = menuItem(polygonmenu, "polygon3", QStringLiteral("Calculate polygon Data"));
+
+    vertexmenu = barMenu(bar, "vertexmenu", QStringLiteral("Vertex"), false);
+    drawvertex = menuItem(vertexmenu, "drawvertex", QStringLiteral("Draw vertex"));
+    vercalmenu = menuItem(vertexmenu, "vercalmenu", QStringLiteral("Calculate vertex data"));
+
+    // Help and About are commands on the bar itself, not menus.
+    helptext = bar->addAction(QStringLiteral("Help"));
+    helptext->setObjectName(QStringLiteral("helptext"));
+    about = bar->addAction(QStringLiteral("About"));
+    about->setObjectName(QStringLiteral("about"));
+}
+
+void Form1::connectCommands() {
+    connect(Command9, &QToolButton::clicked, this, &Form1::openCommand);
+    connect(loadfile, &QAction::triggered, this, &Form1::openCommand);
+    connect(savebutton, &QToolButton::clicked, this, &Form1::saveCommand);
+    connect(savefilemenu, &QAction::triggered, this, &Form1::saveCommand);
+    connect(new_, &QAction::triggered, this, &Form1::newCommand);
+    connect(exit, &QAction::triggered, this, &Form1::exitCommand);
+    connect(helptext, &QAction::triggered, this, &Form1::showHelpWindow);
+    connect(about, &QAction::triggered, this, &Form1::showAboutWindow);
+    connect(Command16, &QToolButton::clicked, this, &Form1::developerToggle);
+    connect(Vbar, &QScrollBar::valueChanged, this, &Form1::canvasBarsMoved);
+    connect(Hbar, &QScrollBar::valueChanged, this, &Form1::canvasBarsMoved);
+    List5->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------------------
+// Window events
+
+void Form1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The first activation comes with the first showing; ask for the focus so
+    // that it also comes where no window manager hands it out.
+    if (!activatedOnce_)
+        activateWindow();
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (!isMinimized())
+        scrollsetup();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    // The frame's close button ends the program: Help and About go with it.
+    for (QWidget* w : {helpWindow_.data(), aboutWindow_.data()})
+        if (w)
+            w->close();
+    event->accept();
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == List5 && event->type() == QEvent::KeyPress)
+        typedIntoPolygonList(static_cast<QKeyEvent*>(event)->text());
+    // The list still gets the key.
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool Form1::isSecondaryWindow(const QWindow* window) const {
+    for (QWidget* w : {helpWindow_.data(), aboutWindow_.data()})
+        if (w && w->windowHandle() == window)
+            return true;
+    return false;
+}
+
+// A window becomes active for many reasons. Activation resets the caption, so
+// it runs only at the first showing and when the user comes back from the
+// Help or About window; closing one of our dialogs or message boxes, or coming
+// back from another program, leaves the window as it was.
+void Form1::onFocusWindowChanged(QWindow* window) {
+    if (!window) {
+        // The focus left the program, unless the Help or About window that had
+        // it has just been closed or hidden: then the main window is next.
+        if (lastFocus_ != FocusOrigin::Secondary || (lastSecondary_ && lastSecondary_->isVisible()))
+            lastFocus_ = FocusOrigin::Nothing;
+        return;
+    }
+    if (window == windowHandle()) {
+        const bool run = !activatedOnce_ || lastFocus_ == FocusOrigin::Secondary;
+        lastFocus_ = FocusOrigin::Main;
+        if (run) {
+            activatedOnce_ = true;
+            activation();
+        }
+        return;
+    }
+    if (isSecondaryWindow(window)) {
+        lastFocus_ = FocusOrigin::Secondary;
+        lastSecondary_ =
+            helpWindow_ && helpWindow_->windowHandle() == window ? helpWindow_ : aboutWindow_;
+        return;
+    }
+    lastFocus_ = FocusOrigin::Other;
+}
+
+void Form1::activation() {
+    setCanvasSize(view::kCanvasSide, view::kCanvasSide);
+
+    // 8925 twips is the outer height, frame and title bar included. A
+    // maximised, full-screen or minimised window keeps its size.
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+        const int frameExtra = frameGeometry().height() - geometry().height();
+        const int inner = twips(8925) - frameExtra;
+        if (inner > 0 && inner != height())
+            resize(width(), inner);
+    }
+
+    titleText_ = QString::fromLatin1(kProgramTitle);
+    setCaption(titleText_);
+    viewExtent_ = view::kExtentAfterActivation;
+    for (QLineEdit* t : {Text1, Text2, Text3})
+        t->setText(QStringLiteral("0"));
+    // Only the text: this is not a pick.
+    Combo1->setEditText(QStringLiteral("1"));
+}
+
+void Form1::setCaption(const QString& caption) {
+    caption_ = caption;
+    setWindowTitle(escapeTitle(caption));
+}
+
+void Form1::setProgress(int value) {
+    if (ProgressBar1->value() == value)
+        return;
+    ProgressBar1->setValue(value);
+    // A load runs without returning to the event loop; paint the bar now so
+    // that it moves on a large file.
+    ProgressBar1->repaint();
+}
+
+// ---------------------------------------------------------------------------
+// Access code and developer panels
+
+void Form1::typedIntoPolygonList(const QString& text) {
+    for (const QChar c : text) {
+        keyBuffer_ += c;
+        if (keyBuffer_.size() < accessCode_.size() && accessCode_.startsWith(keyBuffer_))
+            continue;
+        if (keyBuffer_ == accessCode_) {
+            Command16->setVisible(true);
+            developerToggle();
+            continue;
+        }
+        // A wrong character is dropped with the rest; it does not begin a new
+        // attempt.
+        keyBuffer_.clear();
+    }
+}
+
+void Form1::developerToggle() {
+    const bool show = List2->isHidden();
+    for (QWidget* w : {static_cast<QWidget*>(Master), static_cast<QWidget*>(List2),
+                       static_cast<QWidget*>(List6), static_cast<QWidget*>(List8),
+                       static_cast<QWidget*>(Command8), static_cast<QWidget*>(Command15)})
+        w->setVisible(show);
+}
+
+// ---------------------------------------------------------------------------
+// File commands
+
+void Form1::clearall() {
+    for (QListWidget* l : {List1, List2, List5, List6, List7, List8})
+        l->clear();
+    vertexRows_->clear();
+    Text1->setText(QStringLiteral("0"));
+    Text2->setText(QStringLiteral("0"));
+    clearCanvas();
+    Combo1->clear();
+    // Channel 2 is open only while a save runs, so only channel 1 can be open.
+    channel1_.close();
+    channel1_.setFileName(QString());
+    setCaption(titleText_);
+    selection_.documentLoaded = false;
+}
+
+void Form1::newCommand() {
+    clearall();
+}
+
+void Form1::exitCommand() {
+    clearall();
+    for (QWidget* w : {helpWindow_.data(), aboutWindow_.data()})
+        if (w)
+            w->close();
+    hide();
+    QCoreApplication::quit();
+}
+
+void Form1::openCommand() {
+    ProgressBar1->setRange(0, 100);
+    // The dialog comes first: a cancel must not cost the user the document.
+    const std::optional<QString> path = dialogs_->chooseOpenPath(this);
+    if (!path)
+        return;
+    openPath(*path);
+}
+
+void Form1::openPath(const QString& path) {
+    clearall();
+    refreshCanvas();
+    selection_.documentLoaded = false;
+
+    channel1_.setFileName(path);
+    if (!channel1_.open(QIODevice::ReadOnly)) {
+        const QString reason = channel1_.errorString();
+        channel1_.setFileName(QString());
+        dialogs_->tell(this, titleText_,
+                       QStringLiteral("Could not open %1:\n%2").arg(quoted(path), reason));
+        return;
+    }
+    setCaption(titleText_ + QStringLiteral(" [ ") + path + QStringLiteral(" ] "));
+
+    char signature[2] = {0, 0};
+    const qint64 got = channel1_.read(signature, 2);
+    if (got < 0) {
+        failLoad(path, channel1_.errorString());
+        return;
+    }
+    if (got < 2 || static_cast<std::uint8_t>(signature[0]) != psdl::kSignature1 ||
+        static_cast<std::uint8_t>(signature[1]) != psdl::kSignature2) {
+        List2->addItem(QString::fromLatin1(kWrongFileFormat));
+        channel1_.close();
+        channel1_.setFileName(QString());
+        // List2 is a hidden panel: say it where the user looks.
+        dialogs_->tell(this, titleText_,
+                       QStringLiteral("%1 is not a terrain file: it does not begin with \"PS\".")
+                           .arg(quoted(path)));
+        return;
+    }
+
+    setProgress(0);
+    loadFromChannel1(path);
+}
+
+void Form1::loadFromChannel1(const QString& path) {
+    WaitCursor wait;
+    selection_.documentLoaded = true;
+    viewExtent_ = view::kExtentAfterLoad;
+
+    QByteArray bytes;
+    if (channel1_.seek(0))
+        bytes = channel1_.readAll();
+    if (channel1_.error() != QFileDevice::NoError) {
+        wait.restore();
+        failLoad(path, channel1_.errorString());
+        return;
+    }
+
+    LoadOptions options;
+    options.onProgress = [this](int value) { setProgress(value); };
+    LoadResult result = readTerrain(bytesOf(bytes), document_, options);
+    if (!result.ok()) {
+        wait.restore();
+        failLoad(path, QString::fromStdString(result.error->message));
+        return;
+    }
+
+    const LoadRows& rows = result.rows;
+    List2->addItems(toQStrings(rows.list2));
+    vertexRows_->setVertexCount(static_cast<int>(rows.list9.size()));
+    List7->addItems(toQStrings(rows.list7));
+    Combo1->clear();
+    Combo1->addItems(toQStrings(rows.combo1));
+    List6->addItems(toQStrings(rows.list6));
+    List8->addItems(toQStrings(rows.list8));
+
+    setProgress(0);
+    wait.restore();
+    afterLoad();
+}
+
+void Form1::failLoad(const QString& path, const QString& reason) {
+    // Nothing half-read stays behind: the window is as after clearall.
+    clearall();
+    setProgress(0);
+    dialogs_->tell(this, titleText_,
+                   QStringLiteral("Could not read %1:\n%2").arg(quoted(path), reason));
+}
+
+void Form1::saveCommand() {
+    if (!selection_.documentLoaded)
+        return;
+    const std::optional<QString> dest = dialogs_->chooseSavePath(this);
+    if (!dest)
+        return;
+
+    QString failure;
+    {
+        WaitCursor wait;
+        ProgressBar1->setRange(0, 100);
+        setProgress(10);
+
+        // The header and the tail come from the source as it is now, read
+        // whole before the destination is touched, so saving over the source
+        // itself works like any other destination.
+        QByteArray source;
+        if (!channel1_.isOpen() || !channel1_.seek(0))
+            failure = QStringLiteral("the source file %1 can no longer be read")
+                          .arg(quoted(channel1_.fileName()));
+        else
+            source = channel1_.readAll();
+        if (failure.isEmpty() && channel1_.error() != QFileDevice::NoError)
+            failure = channel1_.errorString();
+
+        if (failure.isEmpty()) {
+            const ComposeResult composed = composeSave(bytesOf(source), document_);
+            if (!composed.ok())
+                failure = QString::fromStdString(composed.error->message);
+            else if (const auto error = writeFileAtomically(*dest, composed.bytes))
+                failure = error->message;
+            else
+                setCaption(titleText_ + QStringLiteral(" [ ") + *dest + QStringLiteral(" ] "));
+        }
+        setProgress(0);
+    }
+    if (!failure.isEmpty())
+        dialogs_->tell(this, titleText_,
+                       QStringLiteral("Could not save %1:\n%2").arg(quoted(*dest), failure));
+}
+
+// ---------------------------------------------------------------------------
+// View hooks (placeholder canvas)
+
+void Form1::setCanvasSize(double width, double height) {
+    canvasHeight_ = height;
+    canvasWidth_ = width;
+}
+
+void Form1::clearCanvas() {
+    InnerPict->update();
+}
+
+void Form1::refreshCanvas() {
+    InnerPict->repaint();
+}
+
+void Form1::scrollsetup() {
+    const view::ScrollSetup s =
+        view::scrollsetup(view::kViewportWidth, view::kViewportHeight, canvasWidth_, canvasHeight_);
+    // The bars run from 0 down to a negative maximum (the canvas is larger
+    // than the viewport). A Qt bar needs minimum <= maximum, so such a range
+    // is set the other way round and drawn inverted: the thumb still sits at
+    // the top or left edge for 0 and moves down or right as the value falls.
+    const auto apply = [](QScrollBar* bar, const view::ScrollBarSettings& b) {
+        const bool reversed = b.maximum < b.minimum;
+        bar->setInvertedAppearance(reversed);
+        bar->setInvertedControls(reversed);
+        bar->setRange(std::min(b.minimum, b.maximum), std::max(b.minimum, b.maximum));
+        bar->setValue(b.value);
+        bar->setPageStep(b.largeChange);
+        bar->setSingleStep(b.smallChange);
+    };
+    apply(Vbar, s.vbar);
+    apply(Hbar, s.hbar);
+}
+
+void Form1::canvasBarsMoved() {
+    canvasTop_ = Vbar->value();
+    canvasLeft_ = Hbar->value();
+}
+
+void Form1::afterLoad() {
+    // Applying the 0..viewExtent square and drawing the polygon points belong
+    // to the canvas.
+}
+
+// ---------------------------------------------------------------------------
+// Secondary windows (placeholders until the Help and About windows exist)
+
+QWidget* Form1::makeHelpWindow() {
+    auto* w = new QWidget(this, Qt::Window);
+    w->setObjectName(QStringLiteral("Form2"));
+    w->setWindowTitle(QStringLiteral("Help"));
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->resize(twipsSize(10530, 8205));
+    return w;
+}
+
+QWidget* Form1::makeAboutWindow() {
+    auto* w = new QWidget(this, Qt::Window);
+    w->setObjectName(QStringLiteral("frmAbout"));
+    w->setWindowTitle(QStringLiteral("About..."));
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->resize(twipsSize(5580, 3495));
+    return w;
+}
+
+void Form1::showHelpWindow() {
+    if (!helpWindow_)
+        helpWindow_ = makeHelpWindow();
+    helpWindow_->show();
+    helpWindow_->raise();
+    helpWindow_->activateWindow();
+}
+
+void Form1::showAboutWindow() {
+    if (!aboutWindow_)
+        aboutWindow_ = makeAboutWindow();
+    aboutWindow_->show();
+    aboutWindow_->raise();
+    aboutWindow_->activateWindow();
+}
+
+} // namespace quenmarsh::shell

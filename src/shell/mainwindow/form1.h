@@ -1,0 +1,225 @@
+#pragma once
+
+// The main window. It owns everything the editor knows for as long as it runs:
+// the terrain document and the selection, the view's extent, the drawing mode
+// flags, the caption's base text and the developer access-code buffer.
+//
+// Controls keep the names of the window design: each is an objectName and a
+// member of the same name (Command9, savebutton, List5, Toolbox1, Master, ...),
+// so tests and later parts of the program find them by those names. Places and
+// sizes are written in twips and turned into pixels by the twips helpers.
+
+#include "terrain_document.h"
+#include "user_dialogs.h"
+
+#include <QFile>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QScrollBar;
+class QToolButton;
+class QWindow;
+
+namespace quenmarsh::shell {
+
+class VertexListModel;
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // `dialogs` answers the file choosers and message boxes; the real Qt ones
+    // when none is given.
+    explicit Form1(std::unique_ptr<UserDialogs> dialogs = nullptr, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // --- State -------------------------------------------------------------
+    const TerrainDocument& document() const { return document_; }
+    TerrainDocument& document() { return document_; }
+    const Selection& selection() const { return selection_; }
+    bool documentLoaded() const { return selection_.documentLoaded; }
+    int viewExtent() const { return viewExtent_; }
+    bool vertexPointsMode() const { return vertexPointsMode_; }
+    bool polygonPointsMode() const { return polygonPointsMode_; }
+    bool polygonsMode() const { return polygonsMode_; }
+    const QString& titleText() const { return titleText_; }
+    const QString& keyBuffer() const { return keyBuffer_; }
+    // The caption as the title bar shows it (windowTitle() holds it escaped).
+    const QString& caption() const { return caption_; }
+    // Canvas size in viewport units, as the last activation set it.
+    double canvasWidth() const { return canvasWidth_; }
+    double canvasHeight() const { return canvasHeight_; }
+    // Channel 1: the source file of the loaded document, open read-only from a
+    // successful load until the window is next cleared.
+    bool sourceOpen() const { return channel1_.isOpen(); }
+    QString sourcePath() const { return channel1_.fileName(); }
+
+    // The Help and About windows while they exist (null otherwise).
+    QWidget* helpWindow() const { return helpWindow_; }
+    QWidget* aboutWindow() const { return aboutWindow_; }
+
+    // --- Commands ----------------------------------------------------------
+    void openCommand();     // Command9, menu "Open"
+    void saveCommand();     // savebutton, menu "Save"
+    void newCommand();      // menu "New"
+    void exitCommand();     // menu "Exit"
+    void clearall();        // empties the window; Open, New and Exit run it first
+    void developerToggle(); // Command16 and a complete access code
+    void showHelpWindow();  // menu bar "Help"
+    void showAboutWindow(); // menu bar "About"
+
+    // --- Controls ----------------------------------------------------------
+    // Toolbar
+    QToolButton* Command9 = nullptr;
+    QToolButton* savebutton = nullptr;
+    QToolButton* Command16 = nullptr;
+    QToolButton* Command15 = nullptr;
+    QToolButton* Command8 = nullptr;
+    QToolButton* zoomplus = nullptr;
+    QToolButton* zoomminus = nullptr;
+    QToolButton* Command7 = nullptr;
+    QToolButton* Command4 = nullptr;
+    QToolButton* Command5 = nullptr;
+    QLabel* Label5 = nullptr;
+    QComboBox* Combo1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QCheckBox* Master = nullptr;
+    // View area
+    QFrame* OuterPict = nullptr;
+    QWidget* InnerPict = nullptr;
+    QScrollBar* Vbar = nullptr;
+    QScrollBar* Hbar = nullptr;
+    // Right-hand frames
+    QGroupBox* Toolbox1 = nullptr;
+    QGroupBox* Toolbox2 = nullptr;
+    QGroupBox* Toolbox3 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QLineEdit* Text3 = nullptr;
+    QToolButton* Command2 = nullptr;
+    QToolButton* Command6 = nullptr;
+    QListWidget* List5 = nullptr;
+    QListView* List9 = nullptr;
+    QListWidget* List7 = nullptr;
+    QListWidget* List1 = nullptr;
+    // Developer lists
+    QListWidget* List2 = nullptr;
+    QListWidget* List6 = nullptr;
+    QListWidget* List8 = nullptr;
+    QLabel* makerLabel = nullptr;
+
+    // Menu bar. "new" is a keyword, so its member carries a trailing underscore;
+    // its objectName is "new" like the others.
+    QMenu* file = nullptr;
+    QAction* new_ = nullptr;
+    QAction* loadfile = nullptr;
+    QAction* savefilemenu = nullptr;
+    QAction* Convert = nullptr;
+    QAction* menubar2 = nullptr;
+    QAction* exit = nullptr;
+    QMenu* tool = nullptr;
+    QAction* levelz = nullptr;
+    QAction* texturemenu = nullptr;
+    QMenu* polygonmenu = nullptr;
+    QAction* clearpolygon = nullptr;
+    QAction* polygon = nullptr;
+    QAction* menubar = nullptr;
+    QAction* polygonall = nullptr;
+    QAction* polygon3 = nullptr;
+    QMenu* vertexmenu = nullptr;
+    QAction* drawvertex = nullptr;
+    QAction* vercalmenu = nullptr;
+    QAction* helptext = nullptr;
+    QAction* about = nullptr;
+
+    VertexListModel* vertexRows() const { return vertexRows_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildToolbar(QWidget* area);
+    void buildViewArea(QWidget* area);
+    void buildFrames(QWidget* area);
+    void buildDeveloperPanels(QWidget* area);
+    void buildMenus();
+    void connectCommands();
+
+    void activation();
+    void onFocusWindowChanged(QWindow* window);
+    void typedIntoPolygonList(const QString& text);
+    void setCaption(const QString& caption);
+    void setProgress(int value);
+
+    // Open's steps after the user has chosen a path.
+    void openPath(const QString& path);
+    void loadFromChannel1(const QString& path);
+    void failLoad(const QString& path, const QString& reason);
+
+    // --- View hooks --------------------------------------------------------
+    // The canvas here is a plain placeholder; the view code takes these over.
+    void setCanvasSize(double width, double height);
+    void clearCanvas();
+    void refreshCanvas();
+    void scrollsetup();
+    void afterLoad(); // applies the square and draws the polygon points
+    void canvasBarsMoved();
+
+    // --- Secondary windows -------------------------------------------------
+    QWidget* makeHelpWindow();
+    QWidget* makeAboutWindow();
+    bool isSecondaryWindow(const QWindow* window) const;
+
+    std::unique_ptr<UserDialogs> dialogs_;
+    VertexListModel* vertexRows_ = nullptr;
+
+    TerrainDocument document_;
+    Selection selection_;
+    int viewExtent_ = 0;
+    bool vertexPointsMode_ = false;
+    bool polygonPointsMode_ = false;
+    bool polygonsMode_ = false;
+    QString titleText_;
+    QString keyBuffer_;
+    QString accessCode_;
+    QString caption_;
+
+    double canvasWidth_ = 0;
+    double canvasHeight_ = 0;
+    double canvasLeft_ = 0;
+    double canvasTop_ = 0;
+
+    QFile channel1_;
+
+    QPointer<QWidget> helpWindow_;
+    QPointer<QWidget> aboutWindow_;
+    QPointer<QWidget> lastSecondary_;
+
+    // Where the keyboard focus was before the main window got it: activation
+    // runs only on the first showing and on a return from Help or About.
+    enum class FocusOrigin { Nothing, Main, Secondary, Other };
+    FocusOrigin lastFocus_ = FocusOrigin::Nothing;
+    bool activatedOnce_ = false;
+};
+
+} // namespace quenmarsh::shell
