@@ -13,15 +13,24 @@ float worldToCanvas(std::int64_t world, std::int32_t viewExtent) {
 
 std::int64_t canvasToWorld(float canvas, std::int32_t viewExtent) {
     const double w = std::floor(static_cast<double>(canvas) - viewExtent / 2.0);
-    if (!(w >= static_cast<double>(std::numeric_limits<std::int64_t>::min()) &&
-          w <= 9.2e18)) {
+    if (!(w >= static_cast<double>(std::numeric_limits<std::int64_t>::min()) && w <= 9.2e18)) {
         return w > 0 ? std::numeric_limits<std::int64_t>::max()
                      : std::numeric_limits<std::int64_t>::min();
     }
     return static_cast<std::int64_t>(w);
 }
 
-bool zoomActs(std::int32_t viewExtent) { return viewExtent >= 10; }
+PixelScale viewportPixelScale(int innerWidthPx, int innerHeightPx) {
+    return {innerWidthPx / kViewportWidth, innerHeightPx / kViewportHeight};
+}
+
+std::int64_t unitsToPixels(double units, double pixelsPerUnit) {
+    return static_cast<std::int64_t>(std::floor(units * pixelsPerUnit + 0.5));
+}
+
+bool zoomActs(std::int32_t viewExtent) {
+    return viewExtent >= 10;
+}
 
 std::int32_t zoomedIn(std::int32_t viewExtent) {
     if (!zoomActs(viewExtent))

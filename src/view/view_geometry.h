@@ -15,6 +15,19 @@ inline constexpr double kViewportHeight = 6.795001;
 // Canvas size, in viewport units, set by every activation of the main window.
 inline constexpr double kCanvasSide = 3000;
 
+// The canvas is shown in device-independent pixels. The viewport's inner area
+// spans its units, so each axis has its own number of pixels per unit (the
+// units are not square); the canvas's size and its left and top, all given in
+// viewport units, are turned into pixels with these.
+struct PixelScale {
+    double x = 1; // pixels per viewport unit across
+    double y = 1; // pixels per viewport unit down
+};
+PixelScale viewportPixelScale(int innerWidthPx, int innerHeightPx);
+
+// A length or position in viewport units as whole pixels (nearest).
+std::int64_t unitsToPixels(double units, double pixelsPerUnit);
+
 // viewExtent after an activation and after a load.
 inline constexpr std::int32_t kExtentAfterActivation = 3000;
 inline constexpr std::int32_t kExtentAfterLoad = 10000;

@@ -1,0 +1,273 @@
+#pragma once
+
+// What has been drawn on the canvas, kept as points and lines in the canvas's
+// pixels. The canvas is far too large for any picture to back it (3000
+// viewport units are over 200,000 pixels a side), so drawing appends here and
+// painting asks only for what lies in the part that is on screen.
+//
+// The canvas is cut into square cells. Each cell keeps what touches it as a
+// sequence of runs; a run is everything drawn in one colour over that cell
+// until something of another colour is drawn there. Runs keep the order of
+// drawing where it shows (a later colour lies on top); within one run order
+// cannot show, so a run is kept as a set and exact repeats are dropped. That
+// is what keeps the memory sane when thousands of polygons draw the same few
+// vertices again and again.
+//
+// A line is stored once and referred to by every cell it passes over; a
+// painter clips each cell's runs to the cell, so every pixel of the canvas
+// comes out as the drawing order left it.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace quenmarsh::view {
+
+// A colour as 0xRRGGBB.
+using Rgb = std::uint32_t;
+constexpr Rgb rgb(unsigned red, unsigned green, unsigned blue) {
+    return ((red & 0xFFu) << 16) | ((green & 0xFFu) << 8) | (blue & 0xFFu);
+}
+
+// Half-open pixel rectangle: left <= x < right, top <= y < bottom.
+struct PxRect {
+    std::int64_t left = 0;
+    std::int64_t top = 0;
+    std::int64_t right = 0;
+    std::int64_t bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+    bool contains(std::int64_t x, std::int64_t y) const {
+        return x >= left && x < right && y >= top && y < bottom;
+    }
+    friend bool operator==(const PxRect&, const PxRect&) = default;
+};
+PxRect intersect(const PxRect& a, const PxRect& b);
+
+struct PxPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend bool operator==(const PxPoint&, const PxPoint&) = default;
+};
+
+struct PxLine {
+    std::int32_t x1 = 0;
+    std::int32_t y1 = 0;
+    std::int32_t x2 = 0;
+    std::int32_t y2 = 0;
+    friend bool operator==(const PxLine&, const PxLine&) = default;
+};
+
+class DisplayList {
+public:
+    static constexpr int kCellShift = 8;
+    static constexpr int kCellSize = 1 << kCellShift;
+
+    // A canvas of width x height pixels; nothing outside it is ever shown.
+    explicit DisplayList(std::int32_t width = 0, std::int32_t height = 0);
+    ~DisplayList();
+    DisplayList(DisplayList&&) noexcept;
+    DisplayList& operator=(DisplayList&&) noexcept;
+
+    // A new canvas size. What was drawn stays where it is; the part that now
+    // lies outside the canvas is dropped.
+    void resize(std::int32_t width, std::int32_t height);
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+
+    // Empties the canvas and gives the memory back.
+    void clear();
+    bool empty() const { return cells_.empty(); }
+
+    // A single pixel. Pixels outside the canvas are not kept.
+    void addPoint(std::int64_t x, std::int64_t y, Rgb colour);
+
+    // A one-pixel line between two pixel positions, both ends drawn. The ends
+    // may lie anywhere; only a line that passes over the canvas is kept.
+    void addLine(double x1, double y1, double x2, double y2, Rgb colour);
+
+    struct Stats {
+        std::uint64_t pointsDrawn = 0; // addPoint calls that landed on the canvas
+        std::uint64_t linesDrawn = 0;  // addLine calls that passed over the canvas
+        std::uint64_t pointsKept = 0;  // distinct pixels kept, summed over runs
+        std::uint64_t linesKept = 0;   // distinct lines kept
+        std::uint64_t lineRefs = 0;    // cell references to lines
+        std::uint64_t runs = 0;
+        std::uint64_t cells = 0; // cells holding anything
+        std::uint64_t bytes = 0; // memory held, capacities included
+    };
+    Stats stats() const;
+
+    class Run;
+
+    // Calls f(clip, run) for every run of every cell that meets `area`, cell
+    // by cell, each cell's runs in drawing order. `clip` is the cell's part of
+    // `area`: painting a run inside it, after the runs before it, gives the
+    // canvas as drawn. Returns nothing outside the canvas.
+    template <class F> void forEachRun(const PxRect& area, F&& f) const;
+
+    // Every run of every cell, for painting without any culling.
+    template <class F> void forEachRun(F&& f) const;
+
+    // What touches `area`, per cell, in drawing order: what a painter gets.
+    struct Batch {
+        PxRect clip;
+        Rgb colour = 0;
+        std::vector<PxPoint> points; // distinct, each inside clip
+        std::vector<PxLine> lines;   // each passing near clip
+    };
+    std::vector<Batch> query(const PxRect& area) const;
+
+    // The stored line with this index (as handed out by Run::forEachLine).
+    const PxLine& line(std::uint32_t index) const { return lines_[index]; }
+
+private:
+    struct Bitmap;
+    struct RunData {
+        Rgb colour = 0;
+        std::uint32_t serial = 0;
+        // A run's pixels: while few, cell-local offsets (y << 8 | x) that may
+        // hold repeats until the next compaction; once many, a bitmap.
+        std::vector<std::uint16_t> points;
+        std::unique_ptr<Bitmap> bits;
+        std::uint32_t compactAt = 64;
+        std::vector<std::uint32_t> lines;
+    };
+    struct Cell {
+        std::int32_t cx = 0;
+        std::int32_t cy = 0;
+        bool hasLines = false;
+        std::vector<RunData> runs;
+    };
+
+    RunData& lastRun(std::int32_t cx, std::int32_t cy, Rgb colour);
+    Cell* cellAt(std::int32_t cx, std::int32_t cy);
+    const Cell* cellAt(std::int32_t cx, std::int32_t cy) const;
+    static void insertPoint(RunData& run, std::uint16_t local);
+    void cellsUnder(const PxLine& l, std::vector<std::uint32_t>& out) const;
+    std::uint32_t findLine(const PxLine& l, Rgb colour) const;
+    void indexLine(std::uint32_t index);
+    void growLineTable();
+
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    std::int32_t gridWidth_ = 0;
+    std::int32_t gridHeight_ = 0;
+    std::vector<std::uint32_t> grid_; // 1 + index into cells_, 0 when empty
+    std::vector<Cell> cells_;
+    std::uint32_t serial_ = 0;
+
+    std::vector<PxLine> lines_;
+    std::vector<Rgb> lineColours_;
+    std::vector<std::uint32_t> lineStamps_; // serial_ when last put in its cells' runs
+    std::vector<std::uint32_t> lineTable_;  // open addressing: 1 + index, 0 empty
+    std::vector<std::uint32_t> scratchCells_;
+
+    std::uint64_t pointsDrawn_ = 0;
+    std::uint64_t linesDrawn_ = 0;
+};
+
+// One run as a painter sees it.
+class DisplayList::Run {
+public:
+    Rgb colour() const { return data_.colour; }
+    bool hasPoints() const { return !data_.points.empty() || data_.bits != nullptr; }
+    bool hasLines() const { return !data_.lines.empty(); }
+
+    // Calls f(x, y) for the run's pixels inside `clip` (repeats are possible
+    // and harmless).
+    template <class F> void forEachPoint(const PxRect& clip, F&& f) const;
+    // Every pixel of the run, unfiltered.
+    template <class F> void forEachPoint(F&& f) const;
+    // Calls f(index, line) for each of the run's lines.
+    template <class F> void forEachLine(F&& f) const {
+        for (auto i : data_.lines)
+            f(i, list_.lines_[i]);
+    }
+
+private:
+    friend class DisplayList;
+    Run(const DisplayList& list, const Cell& cell, const RunData& data)
+        : list_(list), cell_(cell), data_(data) {}
+    const DisplayList& list_;
+    const Cell& cell_;
+    const RunData& data_;
+};
+
+struct DisplayList::Bitmap {
+    std::array<std::uint64_t, kCellSize * kCellSize / 64> words{};
+};
+
+template <class F> void DisplayList::Run::forEachPoint(const PxRect& clip, F&& f) const {
+    const std::int64_t ox = static_cast<std::int64_t>(cell_.cx) << kCellShift;
+    const std::int64_t oy = static_cast<std::int64_t>(cell_.cy) << kCellShift;
+    const PxRect local =
+        intersect(PxRect{clip.left - ox, clip.top - oy, clip.right - ox, clip.bottom - oy},
+                  PxRect{0, 0, kCellSize, kCellSize});
+    if (local.empty())
+        return;
+    const auto x0 = static_cast<unsigned>(local.left), x1 = static_cast<unsigned>(local.right);
+    const auto y0 = static_cast<unsigned>(local.top), y1 = static_cast<unsigned>(local.bottom);
+    if (data_.bits) {
+        // Rows of the cell are four words each.
+        for (unsigned y = y0; y < y1; ++y) {
+            for (unsigned w = 0; w < kCellSize / 64; ++w) {
+                std::uint64_t word = data_.bits->words[y * (kCellSize / 64) + w];
+                while (word) {
+                    const unsigned x = w * 64 + static_cast<unsigned>(__builtin_ctzll(word));
+                    word &= word - 1;
+                    if (x >= x0 && x < x1)
+                        f(static_cast<std::int32_t>(ox + x), static_cast<std::int32_t>(oy + y));
+                }
+            }
+        }
+        return;
+    }
+    for (auto p : data_.points) {
+        const unsigned x = p & (kCellSize - 1), y = p >> kCellShift;
+        if (x >= x0 && x < x1 && y >= y0 && y < y1)
+            f(static_cast<std::int32_t>(ox + x), static_cast<std::int32_t>(oy + y));
+    }
+}
+
+template <class F> void DisplayList::Run::forEachPoint(F&& f) const {
+    const auto ox = cell_.cx << kCellShift;
+    const auto oy = cell_.cy << kCellShift;
+    forEachPoint(PxRect{ox, oy, ox + kCellSize, oy + kCellSize}, f);
+}
+
+template <class F> void DisplayList::forEachRun(const PxRect& area, F&& f) const {
+    const PxRect a = intersect(area, PxRect{0, 0, width_, height_});
+    if (a.empty() || cells_.empty())
+        return;
+    const auto cx0 = static_cast<std::int32_t>(a.left >> kCellShift);
+    const auto cx1 = static_cast<std::int32_t>((a.right - 1) >> kCellShift);
+    const auto cy0 = static_cast<std::int32_t>(a.top >> kCellShift);
+    const auto cy1 = static_cast<std::int32_t>((a.bottom - 1) >> kCellShift);
+    for (std::int32_t cy = cy0; cy <= cy1; ++cy) {
+        for (std::int32_t cx = cx0; cx <= cx1; ++cx) {
+            const Cell* cell = cellAt(cx, cy);
+            if (!cell)
+                continue;
+            const std::int64_t ox = static_cast<std::int64_t>(cx) << kCellShift;
+            const std::int64_t oy = static_cast<std::int64_t>(cy) << kCellShift;
+            const PxRect clip = intersect(a, PxRect{ox, oy, ox + kCellSize, oy + kCellSize});
+            for (const auto& r : cell->runs)
+                f(clip, Run(*this, *cell, r));
+        }
+    }
+}
+
+template <class F> void DisplayList::forEachRun(F&& f) const {
+    for (const auto& cell : cells_) {
+        const std::int64_t ox = static_cast<std::int64_t>(cell.cx) << kCellShift;
+        const std::int64_t oy = static_cast<std::int64_t>(cell.cy) << kCellShift;
+        const PxRect clip{ox, oy, ox + kCellSize, oy + kCellSize};
+        for (const auto& r : cell.runs)
+            f(clip, Run(*this, cell, r));
+    }
+}
+
+} // namespace quenmarsh::view

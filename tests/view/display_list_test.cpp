@@ -1,0 +1,199 @@
+#include "canvas_model.h"
+#include "display_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+#include <vector>
+
+using namespace quenmarsh::view;
+
+namespace {
+
+constexpr Rgb kBlue = rgb(0, 0, 128);
+constexpr Rgb kGreen = rgb(0, 128, 0);
+
+using Key = std::tuple<int, int>;
+
+std::set<Key> pointsIn(const DisplayList& list, const PxRect& area) {
+    std::set<Key> out;
+    for (const auto& b : list.query(area))
+        for (const auto& p : b.points)
+            out.insert({p.x, p.y});
+    return out;
+}
+
+std::set<std::tuple<int, int, int, int>> linesIn(const DisplayList& list, const PxRect& area) {
+    std::set<std::tuple<int, int, int, int>> out;
+    for (const auto& b : list.query(area))
+        for (const auto& l : b.lines)
+            out.insert({l.x1, l.y1, l.x2, l.y2});
+    return out;
+}
+
+} // namespace
+
+TEST(DisplayList, QueryReturnsOnlyWhatTouchesTheRect) {
+    DisplayList list(4000, 3000);
+    list.addPoint(10, 10, kBlue);
+    list.addPoint(1000, 1000, kBlue);
+    list.addPoint(1001, 1000, kBlue);
+    list.addPoint(3999, 2999, kBlue);
+    list.addLine(0, 2000, 3999, 2000, kGreen); // long, across the canvas
+    list.addLine(100, 100, 120, 130, kGreen);  // short, top left
+    list.addLine(2000, 0, 2000, 2999, kBlue);  // long, down the middle
+
+    const PxRect middle{990, 990, 1010, 1010};
+    EXPECT_EQ(pointsIn(list, middle), (std::set<Key>{{1000, 1000}, {1001, 1000}}));
+    EXPECT_TRUE(linesIn(list, middle).empty());
+
+    // Far along the long lines, nowhere near their ends.
+    EXPECT_EQ(linesIn(list, PxRect{3000, 1990, 3010, 2010}),
+              (std::set<std::tuple<int, int, int, int>>{{0, 2000, 3999, 2000}}));
+    EXPECT_EQ(linesIn(list, PxRect{1990, 500, 2010, 510}),
+              (std::set<std::tuple<int, int, int, int>>{{2000, 0, 2000, 2999}}));
+    EXPECT_EQ(linesIn(list, PxRect{0, 0, 200, 200}),
+              (std::set<std::tuple<int, int, int, int>>{{100, 100, 120, 130}}));
+    EXPECT_TRUE(pointsIn(list, PxRect{11, 11, 990, 990}).empty());
+    EXPECT_EQ(pointsIn(list, PxRect{3990, 2990, 5000, 5000}), (std::set<Key>{{3999, 2999}}));
+    // Only the cells under the rect are visited.
+    for (const auto& b : list.query(middle)) {
+        EXPECT_GE(b.clip.left, 990);
+        EXPECT_LE(b.clip.right, 1010);
+    }
+    EXPECT_TRUE(list.query(PxRect{5000, 5000, 6000, 6000}).empty());
+}
+
+TEST(DisplayList, RunsKeepTheDrawingOrderPerCell) {
+    DisplayList list(1000, 1000);
+    list.addPoint(5, 5, kBlue);
+    list.addLine(0, 5, 20, 5, kGreen); // over the point
+    list.addPoint(6, 5, kBlue);        // over the line
+    list.addPoint(7, 5, kBlue);
+    const auto batches = list.query(PxRect{0, 0, 30, 30});
+    ASSERT_EQ(batches.size(), 3u);
+    EXPECT_EQ(batches[0].colour, kBlue);
+    EXPECT_EQ(batches[0].points, (std::vector<PxPoint>{{5, 5}}));
+    EXPECT_EQ(batches[1].colour, kGreen);
+    EXPECT_EQ(batches[1].lines, (std::vector<PxLine>{{0, 5, 20, 5}}));
+    EXPECT_EQ(batches[2].colour, kBlue);
+    EXPECT_EQ(batches[2].points, (std::vector<PxPoint>{{6, 5}, {7, 5}}));
+}
+
+TEST(DisplayList, ExactRepeatsCollapseOnlyWhileNothingElseCoversTheCell) {
+    DisplayList list(2000, 2000);
+    for (int i = 0; i < 100000; ++i)
+        list.addPoint(300 + i % 3, 300, kBlue);
+    auto s = list.stats();
+    EXPECT_EQ(s.pointsDrawn, 100000u);
+    EXPECT_EQ(s.pointsKept, 3u);
+    EXPECT_EQ(s.runs, 1u);
+
+    for (int i = 0; i < 1000; ++i)
+        list.addLine(10, 10, 1500, 700, kGreen);
+    s = list.stats();
+    EXPECT_EQ(s.linesKept, 1u);
+    const auto refs = s.lineRefs;
+    EXPECT_GE(refs, 6u); // one per cell it crosses
+
+    // Blue over one of the line's cells: the green line again must go on top
+    // there, so it is kept again (as the same stored line).
+    list.addPoint(10, 10, kBlue);
+    list.addLine(10, 10, 1500, 700, kGreen);
+    s = list.stats();
+    EXPECT_EQ(s.linesKept, 1u);
+    EXPECT_GT(s.lineRefs, refs);
+    const auto batches = list.query(PxRect{0, 0, 50, 50});
+    ASSERT_EQ(batches.size(), 3u);
+    EXPECT_EQ(batches[2].colour, kGreen);
+
+    // And a blue point drawn after green is not the same as before it.
+    list.addPoint(300, 300, kGreen);
+    list.addPoint(300, 300, kBlue);
+    const auto here = list.query(PxRect{300, 300, 301, 301});
+    ASSERT_EQ(here.size(), 3u);
+    EXPECT_EQ(here.back().colour, kBlue);
+}
+
+TEST(DisplayList, ManyDistinctPixelsInOneCellAllSurvive) {
+    // Enough pixels in one cell that the run turns into a bitmap.
+    DisplayList list(600, 600);
+    std::set<Key> drawn;
+    for (int i = 0; i < 20000; ++i) {
+        const int x = 256 + (i * 37) % 256, y = 256 + (i * 101) % 256;
+        list.addPoint(x, y, kBlue);
+        drawn.insert({x, y});
+    }
+    EXPECT_EQ(pointsIn(list, PxRect{0, 0, 600, 600}), drawn);
+    EXPECT_EQ(list.stats().pointsKept, drawn.size());
+    // Culled by the rect inside the cell too.
+    std::set<Key> corner;
+    for (const auto& k : drawn)
+        if (std::get<0>(k) < 300 && std::get<1>(k) < 280)
+            corner.insert(k);
+    EXPECT_EQ(pointsIn(list, PxRect{0, 0, 300, 280}), corner);
+}
+
+TEST(DisplayList, WhatFallsOffTheCanvas) {
+    DisplayList list(1000, 800);
+    list.addPoint(-1, 5, kBlue);
+    list.addPoint(1000, 5, kBlue);
+    list.addPoint(5, 800, kBlue);
+    list.addLine(-50, -50, -10, 900, kGreen); // passes beside the canvas
+    list.addLine(2000, 0, 3000, 1e12, kGreen);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.stats().linesDrawn, 0u);
+
+    // A line from far away is cut short but still crosses the canvas where
+    // it would have.
+    list.addLine(-1e12, 400, 1e12, 400, kGreen);
+    list.addLine(500, -3e9, 500, 3e9, kBlue);
+    const auto across = linesIn(list, PxRect{600, 390, 610, 410});
+    ASSERT_EQ(across.size(), 1u);
+    const auto [x1, y1, x2, y2] = *across.begin();
+    EXPECT_EQ(y1, 400);
+    EXPECT_EQ(y2, 400);
+    EXPECT_LT(x1, -1000);
+    EXPECT_GT(x2, 2000);
+    EXPECT_EQ(linesIn(list, PxRect{495, 700, 505, 710}).size(), 1u);
+
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(list.query(PxRect{0, 0, 1000, 800}).empty());
+}
+
+TEST(DisplayList, ResizeKeepsWhatStillFits) {
+    DisplayList list(2000, 2000);
+    list.addPoint(100, 100, kBlue);
+    list.addPoint(1900, 1900, kBlue);
+    list.resize(1000, 1000);
+    EXPECT_EQ(pointsIn(list, PxRect{0, 0, 2000, 2000}), (std::set<Key>{{100, 100}}));
+    list.resize(2000, 2000);
+    EXPECT_EQ(pointsIn(list, PxRect{0, 0, 2000, 2000}), (std::set<Key>{{100, 100}}));
+}
+
+TEST(CanvasModel, MapsTheSquareOntoThePixelsAndKeepsDrawings) {
+    CanvasModel canvas(1000, 500);
+    canvas.applySquare(0, 0, 100, 100);
+    canvas.setPoint(30, 85, kBlue); // world (-20, 35) at extent 100
+    EXPECT_EQ(pointsIn(canvas.displayList(), PxRect{0, 0, 1000, 500}), (std::set<Key>{{300, 425}}));
+    EXPECT_DOUBLE_EQ(canvas.toCanvasX(300), 30);
+    EXPECT_DOUBLE_EQ(canvas.toCanvasY(425), 85);
+
+    // A new square changes where new drawings go, not what is drawn.
+    canvas.applySquare(0, 0, 200, 200);
+    canvas.setPoint(30, 85, kBlue);
+    EXPECT_EQ(pointsIn(canvas.displayList(), PxRect{0, 0, 1000, 500}),
+              (std::set<Key>{{300, 425}, {150, 213}}));
+
+    // A square without area is refused.
+    canvas.applySquare(0, 0, 0, 100);
+    EXPECT_EQ(canvas.square(), (Square{0, 0, 200, 200}));
+
+    canvas.drawLine(0, 0, 200, 200, kGreen);
+    EXPECT_EQ(linesIn(canvas.displayList(), PxRect{0, 0, 1000, 500}).count({0, 0, 1000, 500}), 1u);
+    canvas.clear();
+    EXPECT_TRUE(canvas.displayList().empty());
+}

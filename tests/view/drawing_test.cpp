@@ -1,0 +1,401 @@
+#include "drawing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+using namespace quenmarsh;
+using namespace quenmarsh::view;
+
+namespace {
+
+// Records what a command draws and what it asks of the window, in order.
+class Recorder final : public Surface, public ViewHost {
+public:
+    std::vector<std::string> events;
+    bool master = false;
+
+    void clear() override { events.push_back("clear"); }
+    void applySquare(double l, double t, double r, double b) override {
+        events.push_back("square " + num(l) + " " + num(t) + " " + num(r) + " " + num(b));
+    }
+    void setPoint(float x, float y, Rgb c) override {
+        events.push_back("point " + num(x) + " " + num(y) + colour(c));
+    }
+    void drawLine(float x1, float y1, float x2, float y2, Rgb c) override {
+        events.push_back("line " + num(x1) + " " + num(y1) + " " + num(x2) + " " + num(y2) +
+                         colour(c));
+    }
+    bool detailedView() override {
+        events.push_back("read Master");
+        return master;
+    }
+    void showWaitCursor() override { events.push_back("wait"); }
+    void showNormalCursor() override { events.push_back("normal"); }
+    void setProgress(int v) override { events.push_back("progress " + std::to_string(v)); }
+    void setMarkerTop(float v) override { events.push_back("marker top " + num(v)); }
+    void setMarkerLeft(float v) override { events.push_back("marker left " + num(v)); }
+
+    static std::string num(double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", v);
+        return buf;
+    }
+    static std::string colour(Rgb c) {
+        return c == kDarkBlue ? " blue" : c == kDarkGreen ? " green" : " other";
+    }
+};
+
+struct Fixture : ::testing::Test {
+    TerrainDocument doc;
+    Selection sel;
+    ViewState state;
+    Recorder rec;
+    View view{doc, sel, state, rec, rec};
+
+    Fixture() {
+        state.viewExtent = 100;
+        sel.documentLoaded = true;
+        // Vertex k lies at world (k, -k): mapped (50 + k, 50 - k) at extent 100.
+        doc.vertexCount = 20;
+        for (int k = 1; k <= 20; ++k) {
+            doc.vertexX[k] = k;
+            doc.vertexY[k] = -k;
+        }
+    }
+
+    // Polygon p with outline vertex numbers and attribute positions n+3.. (the
+    // two positions after the outline stay 0).
+    void polygon(int p, std::vector<std::int16_t> outline, std::vector<std::int16_t> tail,
+                 int attributeCount) {
+        doc.polygonCount = std::max(doc.polygonCount, p);
+        const int n = static_cast<int>(outline.size());
+        doc.polygonCounts[p] = {n, attributeCount};
+        for (int j = 0; j < n; ++j)
+            doc.pointLists.set(p, j + 1, outline[j]);
+        for (std::size_t j = 0; j < tail.size(); ++j)
+            doc.pointLists.set(p, n + 3 + static_cast<int>(j), tail[j]);
+    }
+
+    // What drawing vertex v looks like (v below 0 never reaches here).
+    static std::string pt(int v) {
+        return "point " + Recorder::num(50 + v) + " " + Recorder::num(50 - v) + " blue";
+    }
+    static std::string ln(int a, int b, const char* colour) {
+        return "line " + Recorder::num(50 + a) + " " + Recorder::num(50 - a) + " " +
+               Recorder::num(50 + b) + " " + Recorder::num(50 - b) + " " + colour;
+    }
+    static std::vector<std::string> cat(std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> out;
+        for (const auto& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    }
+};
+
+using Drawing = Fixture;
+
+TEST_F(Drawing, SetpointDrawsEveryVertexAtItsMappedPlace) {
+    doc.vertexCount = 2;
+    doc.vertexX[1] = -20;
+    doc.vertexY[1] = 35;
+    Setpoint(view);
+    EXPECT_EQ(rec.events,
+              (std::vector<std::string>{"wait", "clear", "point 30 85 blue", pt(2), "normal"}));
+
+    rec.events.clear();
+    doc.vertexCount = 0;
+    Setpoint(view);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"wait", "clear", "normal"}));
+
+    rec.events.clear();
+    sel.documentLoaded = false;
+    Setpoint(view);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"normal"}));
+}
+
+TEST_F(Drawing, PolygonPointsNormalAndDetailed) {
+    // Stored index 0xFFFF reads as vertex 0, a stored 0x8005 as a negative
+    // number: both are drawn at vertex 0 (world (0, 0)).
+    polygon(1, {3, 0, -32762}, {7, -1}, 5);
+    polygon(2, {}, {9}, 3); // no outline: no points outside the detailed view
+    sel.currentPolygon = 1;
+
+    polygonpoints(view);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"wait", "clear", "read Master", pt(3), pt(0),
+                                                    pt(0), "progress 0", "normal"}));
+    EXPECT_EQ(sel.currentPolygon, 3);
+
+    rec.events.clear();
+    rec.master = true;
+    polygonpoints(view);
+    EXPECT_EQ(rec.events,
+              (std::vector<std::string>{"wait", "clear", "read Master", pt(3), pt(0), pt(0), pt(0),
+                                        pt(0), pt(7), pt(0), pt(0), // n+1, n+2, n+3..n+5
+                                        pt(0), pt(0), pt(9), "progress 0", "normal"}));
+}
+
+TEST_F(Drawing, PolygonPointsLeavesTheCounter) {
+    struct Case {
+        std::int32_t polygonCount;
+        bool loaded;
+        double after;
+    };
+    for (const Case& c :
+         std::vector<Case>{{3, true, 4}, {0, true, 1}, {-1, true, 1}, {3, false, 2.5}}) {
+        doc.polygonCount = c.polygonCount;
+        sel.documentLoaded = c.loaded;
+        sel.currentPolygon = 2.5;
+        rec.events.clear();
+        polygonpoints(view);
+        EXPECT_EQ(sel.currentPolygon, c.after) << c.polygonCount << " " << c.loaded;
+        if (!c.loaded) {
+            EXPECT_EQ(rec.events, (std::vector<std::string>{"progress 0", "normal"}));
+        }
+    }
+}
+
+TEST_F(Drawing, OutlineAndDetailLines) {
+    struct Case {
+        std::vector<std::int16_t> outline;
+        int attributeCount;
+        std::vector<std::string> expected; // after the outline, in the detailed view
+    };
+    // Attribute positions hold vertex number = position, so a pair shows its
+    // positions: the worked example n = 4, m = 10 draws (13,14), (12,13),
+    // (11,12), skips (10,11), draws (9,10).
+    const std::vector<Case> cases{
+        {{1, 2, 3, 4},
+         10,
+         {ln(13, 14, "blue"), ln(12, 13, "blue"), ln(11, 12, "blue"), ln(9, 10, "blue")}},
+        {{1, 2, 3, 4}, 6, {ln(9, 10, "blue")}},
+        {{1, 2, 3, 4}, 5, {}},
+        {{1, 2, 3, 4}, 0, {}},
+        {{1, 2},
+         14,
+         {ln(15, 16, "blue"), ln(14, 15, "blue"), ln(13, 14, "blue"), ln(11, 12, "blue"),
+          ln(10, 11, "blue"), ln(9, 10, "blue"), ln(7, 8, "blue")}},
+    };
+    for (const auto& c : cases) {
+        doc.pointLists.clear();
+        const int n = static_cast<int>(c.outline.size());
+        std::vector<std::int16_t> tail;
+        for (int j = n + 3; j <= n + c.attributeCount; ++j)
+            tail.push_back(static_cast<std::int16_t>(j));
+        polygon(1, c.outline, tail, c.attributeCount);
+        sel.currentPolygon = 1;
+
+        std::vector<std::string> outline;
+        for (int i = 0; i < n; ++i)
+            outline.push_back(ln(c.outline[i], c.outline[(i + 1) % n], "green"));
+
+        rec.master = false;
+        rec.events.clear();
+        lines(view);
+        EXPECT_EQ(rec.events, cat({outline, {"read Master"}})) << n << "/" << c.attributeCount;
+
+        rec.master = true;
+        rec.events.clear();
+        lines(view);
+        EXPECT_EQ(rec.events, cat({outline, {"read Master"}, c.expected}))
+            << n << "/" << c.attributeCount;
+        EXPECT_EQ(sel.currentPolygon, 1);
+    }
+}
+
+TEST_F(Drawing, OutlineEdgeCases) {
+    polygon(1, {5}, {}, 0);        // one point: a line to itself
+    polygon(2, {}, {}, 0);         // nothing
+    polygon(3, {-4, 0, 6}, {}, 0); // negative and 0xFFFF ends drawn at vertex 0
+    const std::vector<std::vector<std::string>> expected{
+        {ln(5, 5, "green")}, {}, {ln(0, 0, "green"), ln(0, 6, "green"), ln(6, 0, "green")}};
+    for (int p = 1; p <= 3; ++p) {
+        sel.currentPolygon = p;
+        rec.events.clear();
+        lines(view);
+        EXPECT_EQ(rec.events, cat({expected[p - 1], {"read Master"}})) << p;
+    }
+    // A polygon number as the selector's text left it is rounded half to even;
+    // one that names no polygon draws nothing.
+    sel.currentPolygon = 0.5;
+    rec.events.clear();
+    lines(view);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"read Master"}));
+    sel.currentPolygon = 1e30;
+    rec.events.clear();
+    lines(view);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"read Master"}));
+
+    sel.documentLoaded = false;
+    sel.currentPolygon = 1;
+    rec.events.clear();
+    lines(view);
+    EXPECT_TRUE(rec.events.empty());
+}
+
+TEST_F(Drawing, ShowPolygonsDrawsEveryOutlineOverThePicture) {
+    polygon(1, {1, 2}, {}, 0);
+    polygon(2, {3, 4, 5}, {}, 0);
+    state.modes.polygonPointsMode = true;
+    command4(view);
+    EXPECT_EQ(rec.events,
+              (std::vector<std::string>{"wait", ln(1, 2, "green"), ln(2, 1, "green"), "read Master",
+                                        ln(3, 4, "green"), ln(4, 5, "green"), ln(5, 3, "green"),
+                                        "read Master", "normal"}));
+    EXPECT_EQ(sel.currentPolygon, 3);
+    EXPECT_EQ(state.modes, (ModeFlags{false, false, true}));
+
+    // Without a document: nothing drawn, flags and counter as they were.
+    state.modes = {false, true, false};
+    sel.documentLoaded = false;
+    rec.events.clear();
+    command4(view);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"normal"}));
+    EXPECT_EQ(state.modes, (ModeFlags{false, true, false}));
+    EXPECT_EQ(sel.currentPolygon, 3);
+}
+
+TEST_F(Drawing, CommandsWriteTheModeFlags) {
+    struct Case {
+        void (*command)(const View&);
+        bool loaded;
+        ModeFlags before;
+        ModeFlags after;
+    };
+    const ModeFlags none{}, vertex{true, false, false}, points{false, true, false},
+        outlines{false, false, true};
+    for (const Case& c : std::vector<Case>{
+             {command8, true, points, vertex},
+             {command8, false, outlines, vertex},
+             {command7, true, vertex, points},
+             {command7, false, none, points},
+             {command4, true, points, outlines},
+             {command4, false, points, points},
+             {command5, true, vertex, none},
+             {command5, true, outlines, none},
+             {command5, false, points, points}, // polygon points survive "Clear screen"
+         }) {
+        sel.documentLoaded = c.loaded;
+        state.modes = c.before;
+        c.command(view);
+        EXPECT_EQ(state.modes, c.after);
+    }
+}
+
+TEST_F(Drawing, ClearingCommandsClearEvenWithoutADocument) {
+    sel.documentLoaded = false;
+    command8(view);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"clear", "normal"}));
+    rec.events.clear();
+    command7(view);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"clear", "progress 0", "normal"}));
+    rec.events.clear();
+    command5(view);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"wait", "clear", "normal"}));
+}
+
+TEST_F(Drawing, ZoomStepsAppliesClearsAndRedraws) {
+    doc.vertexCount = 1;
+    state.viewExtent = 200;
+    state.modes = {true, false, false};
+    zoomIn(view);
+    EXPECT_EQ(state.viewExtent, 100);
+    EXPECT_EQ(rec.events,
+              (std::vector<std::string>{"square 0 0 100 100", "marker top 0", "marker left 0",
+                                        "clear", "wait", "clear", pt(1), "normal"}));
+
+    // At 100 it stays, and still does every step.
+    rec.events.clear();
+    zoomIn(view);
+    EXPECT_EQ(state.viewExtent, 100);
+    EXPECT_EQ(rec.events.front(), "square 0 0 100 100");
+    EXPECT_EQ(rec.events.size(), 8u);
+
+    // Without a document only the extent moves.
+    sel.documentLoaded = false;
+    rec.events.clear();
+    zoomOut(view);
+    zoomOut(view);
+    EXPECT_EQ(state.viewExtent, 300);
+    EXPECT_TRUE(rec.events.empty());
+
+    // Below 10 nothing happens at all.
+    sel.documentLoaded = true;
+    state.viewExtent = 5;
+    zoomIn(view);
+    zoomOut(view);
+    EXPECT_EQ(state.viewExtent, 5);
+    EXPECT_TRUE(rec.events.empty());
+
+    // No mode: an empty canvas at the new scale.
+    state.viewExtent = 3000;
+    state.modes = {};
+    zoomOut(view);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"square 0 0 4000 4000", "marker top 0",
+                                                    "marker left 0", "clear"}));
+}
+
+TEST_F(Drawing, LoadingClearScreenAndZoom) {
+    polygon(1, {1, 2}, {}, 0);
+    doc.vertexCount = 2;
+    state.viewExtent = 3000;
+
+    // Loading's view steps: extent 10000, then at the end the square and the
+    // polygon points command.
+    startLoading(state);
+    finishLoading(view);
+    EXPECT_EQ(state.viewExtent, 10000);
+    EXPECT_EQ(rec.events,
+              (std::vector<std::string>{"square 0 0 10000 10000", "clear", "wait", "clear",
+                                        "read Master", "point 5001 4999 blue",
+                                        "point 5002 4998 blue", "progress 0", "normal"}));
+    EXPECT_EQ(state.modes, (ModeFlags{false, true, false}));
+
+    // "Clear screen" right after loading, then zoom: the polygon points return.
+    command5(view);
+    rec.events.clear();
+    zoomIn(view);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{
+                              "square 0 0 9000 9000", "marker top 0", "marker left 0", "clear",
+                              "wait", "clear", "read Master", "point 4501 4499 blue",
+                              "point 4502 4498 blue", "progress 0", "normal"}));
+
+    // "Show Polygons" over the points; a zoom redraws only the outlines.
+    command4(view);
+    rec.events.clear();
+    zoomIn(view);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{
+                              "square 0 0 8000 8000", "marker top 0", "marker left 0", "clear",
+                              "wait", "line 4001 3999 4002 3998 green",
+                              "line 4002 3998 4001 3999 green", "read Master", "normal"}));
+    EXPECT_EQ(sel.currentPolygon, 2);
+
+    // "Clear screen" after "Show Polygons", then zoom: the canvas stays empty.
+    command5(view);
+    rec.events.clear();
+    zoomIn(view);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"square 0 0 7000 7000", "marker top 0",
+                                                    "marker left 0", "clear"}));
+}
+
+TEST_F(Drawing, ActivationSetsTheExtentWithoutApplyingTheSquare) {
+    polygon(1, {1, 2}, {}, 0);
+    state.viewExtent = 600;
+    activate(state);
+    EXPECT_EQ(state.viewExtent, 3000);
+    EXPECT_TRUE(rec.events.empty());
+
+    // The outline now lands with the 3000 offset on whatever square is there.
+    sel.currentPolygon = 1;
+    lines(view);
+    EXPECT_EQ(rec.events.front(), "line 1501 1499 1502 1498 green");
+
+    rec.events.clear();
+    zoomIn(view);
+    EXPECT_EQ(rec.events.front(), "square 0 0 2000 2000");
+}
+
+} // namespace
