@@ -148,10 +148,7 @@ std::string textureName(std::int32_t number) {
     const auto kind =
         static_cast<std::size_t>((number - 1) % static_cast<std::int32_t>(kinds.size()));
     const std::int32_t serial = (number - 1) / static_cast<std::int32_t>(kinds.size()) + 1;
-    std::string digits = std::to_string(serial);
-    if (digits.size() < 2)
-        digits.insert(0, "0");
-    return std::string(kinds[kind]) + "_" + digits;
+    return std::string(kinds[kind]) + (serial < 10 ? "_0" : "_") + std::to_string(serial);
 }
 
 struct Polygon {
