@@ -141,15 +141,15 @@ Form2::Form2(const HelpPictureProvider& pictures, QWidget* owner)
 }
 
 void Form2::buildPage(const HelpPictureProvider& pictures) {
-    for (const PageLabel& spec : kPageLabels) {
-        auto* label = new QLabel(QString::fromUtf8(spec.text), InnerPict);
-        label->setFont(uiFont(8.25, spec.look == LabelLook::Bold));
+    for (const PageLabel& entry : kPageLabels) {
+        auto* label = new QLabel(QString::fromUtf8(entry.text), InnerPict);
+        label->setFont(uiFont(8.25, entry.look == LabelLook::Bold));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        if (spec.look == LabelLook::Yellow) {
+        if (entry.look == LabelLook::Yellow) {
             setBackground(label, QColor(255, 255, 192));
         }
-        placeTwips(label, spec.left, spec.top, spec.width, spec.height);
+        placeTwips(label, entry.left, entry.top, entry.width, entry.height);
     }
 
     PBar1 = new QProgressBar(InnerPict);
@@ -158,22 +158,22 @@ void Form2::buildPage(const HelpPictureProvider& pictures) {
     PBar1->setTextVisible(false);
     placeTwips(PBar1, 240, 840, 2655, 135);
 
-    for (const PagePicture& spec : kPagePictures) {
+    for (const PagePicture& entry : kPagePictures) {
         auto* box = new QLabel(InnerPict);
-        box->setObjectName(QString::fromLatin1(spec.name));
-        placeTwips(box, spec.left, spec.top, spec.width, spec.height);
-        if (spec.border) {
+        box->setObjectName(QString::fromLatin1(entry.name));
+        placeTwips(box, entry.left, entry.top, entry.width, entry.height);
+        if (entry.border) {
             box->setFrameStyle(QFrame::Box | QFrame::Plain);
             box->setLineWidth(1);
         }
         box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        box->setScaledContents(spec.stretch);
-        if (spec.toolTip) {
-            box->setToolTip(QString::fromUtf8(spec.toolTip));
+        box->setScaledContents(entry.stretch);
+        if (entry.toolTip) {
+            box->setToolTip(QString::fromUtf8(entry.toolTip));
         }
         const QSize size = box->contentsRect().size();
-        QPixmap pixmap = pictures ? pictures(spec.picture, size) : QPixmap();
-        box->setPixmap(pixmap.isNull() ? drawHelpPicture(spec.picture, size) : pixmap);
+        QPixmap pixmap = pictures ? pictures(entry.picture, size) : QPixmap();
+        box->setPixmap(pixmap.isNull() ? drawHelpPicture(entry.picture, size) : pixmap);
     }
 
     auto* credits = new QFrame(InnerPict);
