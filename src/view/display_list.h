@@ -13,15 +13,19 @@
 // is what keeps the memory sane when thousands of polygons draw the same few
 // vertices again and again.
 //
-// A line is stored once and referred to by every cell it passes over; a
-// painter clips each cell's runs to the cell, so every pixel of the canvas
-// comes out as the drawing order left it.
+// A line is stored once and referred to by every cell it passes over. Its
+// pixels are worked out here (forEachLinePixel), not by the painter: a
+// toolkit's line drawing cut at a window's edge may wander by a pixel from
+// the uncut line, and the canvas's lines must not shift as it is panned.
+// Painting a cell gives exactly the line's pixels that lie in the cell, so
+// every pixel of the canvas comes out as the drawing order left it.
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quenmarsh::view {
@@ -59,6 +63,13 @@ struct PxLine {
     std::int32_t y2 = 0;
     friend bool operator==(const PxLine&, const PxLine&) = default;
 };
+
+// The pixels of a one-pixel line, both ends included, that lie inside
+// `clip`: one pixel per step along the longer axis, and across it the pixel
+// nearest the true line (a half going to the higher coordinate). The pixels
+// do not depend on which end comes first, nor on the clip beyond leaving out
+// what lies outside it.
+template <class F> void forEachLinePixel(const PxLine& l, const PxRect& clip, F&& f);
 
 class DisplayList {
 public:
@@ -104,8 +115,9 @@ public:
 
     // Calls f(clip, run) for every run of every cell that meets `area`, cell
     // by cell, each cell's runs in drawing order. `clip` is the cell's part of
-    // `area`: painting a run inside it, after the runs before it, gives the
-    // canvas as drawn. Returns nothing outside the canvas.
+    // `area`: painting a run's points and its lines' pixels inside it, after
+    // the runs before it, gives the canvas as drawn. Returns nothing outside
+    // the canvas.
     template <class F> void forEachRun(const PxRect& area, F&& f) const;
 
     // Every run of every cell, for painting without any culling.
@@ -120,6 +132,9 @@ public:
     };
     std::vector<Batch> query(const PxRect& area) const;
 
+    // Lines stored (each once, however many cells refer to it); indices run
+    // 0..lineCount() - 1.
+    std::size_t lineCount() const { return lines_.size(); }
     // The stored line with this index (as handed out by Run::forEachLine).
     const PxLine& line(std::uint32_t index) const { return lines_[index]; }
 
@@ -199,6 +214,55 @@ private:
 struct DisplayList::Bitmap {
     std::array<std::uint64_t, kCellSize * kCellSize / 64> words{};
 };
+
+template <class F> void forEachLinePixel(const PxLine& l, const PxRect& clip, F&& f) {
+    const std::int64_t dx = std::int64_t{l.x2} - l.x1, dy = std::int64_t{l.y2} - l.y1;
+    const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    // (a, b): along the longer axis and across it.
+    std::int64_t a1 = xMajor ? l.x1 : l.y1, b1 = xMajor ? l.y1 : l.x1;
+    std::int64_t a2 = xMajor ? l.x2 : l.y2, b2 = xMajor ? l.y2 : l.x2;
+    if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+    }
+    const std::int64_t aLo = xMajor ? clip.left : clip.top;
+    const std::int64_t aHi = (xMajor ? clip.right : clip.bottom) - 1;
+    const std::int64_t bLo = xMajor ? clip.top : clip.left;
+    const std::int64_t bHi = (xMajor ? clip.bottom : clip.right) - 1;
+    std::int64_t a = std::max(a1, aLo);
+    const std::int64_t aEnd = std::min(a2, aHi);
+    if (a > aEnd)
+        return;
+    const std::int64_t da = a2 - a1, db = b2 - b1;
+    if (da == 0) {
+        if (b1 >= bLo && b1 <= bHi)
+            f(static_cast<std::int32_t>(l.x1), static_cast<std::int32_t>(l.y1));
+        return;
+    }
+    // b(a) = b1 + floor((2 (a - a1) db + da) / (2 da)), stepped with its
+    // remainder r in [0, 2 da); |db| <= da, so one correction per step.
+    const std::int64_t den = 2 * da;
+    const std::int64_t t = 2 * (a - a1) * db + da;
+    std::int64_t q = t / den, r = t % den;
+    if (r < 0) {
+        r += den;
+        --q;
+    }
+    for (; a <= aEnd; ++a) {
+        const std::int64_t b = b1 + q;
+        if (b >= bLo && b <= bHi) {
+            f(static_cast<std::int32_t>(xMajor ? a : b), static_cast<std::int32_t>(xMajor ? b : a));
+        }
+        r += 2 * db;
+        if (r >= den) {
+            r -= den;
+            ++q;
+        } else if (r < 0) {
+            r += den;
+            --q;
+        }
+    }
+}
 
 template <class F> void DisplayList::Run::forEachPoint(const PxRect& clip, F&& f) const {
     const std::int64_t ox = static_cast<std::int64_t>(cell_.cx) << kCellShift;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -172,6 +174,38 @@ TEST(DisplayList, ResizeKeepsWhatStillFits) {
     EXPECT_EQ(pointsIn(list, PxRect{0, 0, 2000, 2000}), (std::set<Key>{{100, 100}}));
     list.resize(2000, 2000);
     EXPECT_EQ(pointsIn(list, PxRect{0, 0, 2000, 2000}), (std::set<Key>{{100, 100}}));
+}
+
+TEST(DisplayList, LinePixels) {
+    const auto pixels = [](const PxLine& l, const PxRect& clip) {
+        std::vector<Key> out;
+        forEachLinePixel(l, clip, [&](int x, int y) { out.push_back({x, y}); });
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const PxRect all{-100, -100, 100, 100};
+    // Both ends drawn; a half across goes to the higher coordinate.
+    EXPECT_EQ(pixels({0, 0, 4, 2}, all),
+              (std::vector<Key>{{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}));
+    EXPECT_EQ(pixels({3, 3, 3, 3}, all), (std::vector<Key>{{3, 3}}));
+    EXPECT_EQ(pixels({0, 0, 0, -3}, all), (std::vector<Key>{{0, -3}, {0, -2}, {0, -1}, {0, 0}}));
+
+    // Either direction gives the same pixels, and a clip only leaves some out.
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> c(-90, 90);
+    for (int i = 0; i < 500; ++i) {
+        const PxLine l{c(rng), c(rng), c(rng), c(rng)};
+        const auto full = pixels(l, all);
+        const auto major = std::max(std::abs(l.x2 - l.x1), std::abs(l.y2 - l.y1));
+        ASSERT_EQ(full.size(), static_cast<std::size_t>(major + 1));
+        ASSERT_EQ(pixels({l.x2, l.y2, l.x1, l.y1}, all), full);
+        const PxRect clip{c(rng), c(rng), c(rng) + 60, c(rng) + 60};
+        std::vector<Key> inside;
+        for (const auto& k : full)
+            if (clip.contains(std::get<0>(k), std::get<1>(k)))
+                inside.push_back(k);
+        ASSERT_EQ(pixels(l, clip), inside);
+    }
 }
 
 TEST(CanvasModel, MapsTheSquareOntoThePixelsAndKeepsDrawings) {

@@ -1,0 +1,81 @@
+#include "display_list_painter.h"
+
+#include <QColor>
+#include <QLine>
+#include <QPainter>
+#include <QPen>
+#include <QPoint>
+
+#include <vector>
+
+namespace quenmarsh::shell {
+
+namespace {
+
+QPen cosmeticPen(view::Rgb colour) {
+    QPen pen(QColor::fromRgb(static_cast<QRgb>(colour)));
+    pen.setWidth(0); // one device pixel, whatever the transformation
+    return pen;
+}
+
+// Buffers reused from frame to frame: painting runs on the GUI thread only.
+struct Buffers {
+    std::vector<QPoint> points;
+    std::vector<QLine> lines;
+};
+Buffers& buffers() {
+    static Buffers b;
+    return b;
+}
+
+} // namespace
+
+void paintDisplayList(QPainter& painter, const view::DisplayList& list, const QRect& area) {
+    if (area.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    auto& buf = buffers();
+    const view::PxRect want{area.left(), area.top(), area.left() + std::int64_t{area.width()},
+                            area.top() + std::int64_t{area.height()}};
+    // Lines arrive as their pixels inside the cell, so one batch of points
+    // per run paints it, and nothing reaches the painter outside the area.
+    list.forEachRun(want, [&](const view::PxRect& clip, const view::DisplayList::Run& run) {
+        buf.points.clear();
+        const auto add = [&](std::int32_t x, std::int32_t y) { buf.points.emplace_back(x, y); };
+        run.forEachLine(
+            [&](std::uint32_t, const view::PxLine& l) { view::forEachLinePixel(l, clip, add); });
+        run.forEachPoint(clip, add);
+        if (buf.points.empty())
+            return;
+        painter.setPen(cosmeticPen(run.colour()));
+        painter.drawPoints(buf.points.data(), static_cast<int>(buf.points.size()));
+    });
+    painter.restore();
+}
+
+void paintDisplayListUnculled(QPainter& painter, const view::DisplayList& list) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    auto& buf = buffers();
+    std::vector<bool> drawn(list.lineCount(), false);
+    list.forEachRun([&](const view::PxRect&, const view::DisplayList::Run& run) {
+        painter.setPen(cosmeticPen(run.colour()));
+        buf.lines.clear();
+        run.forEachLine([&](std::uint32_t i, const view::PxLine& l) {
+            if (!drawn[i]) {
+                drawn[i] = true;
+                buf.lines.emplace_back(l.x1, l.y1, l.x2, l.y2);
+            }
+        });
+        if (!buf.lines.empty())
+            painter.drawLines(buf.lines.data(), static_cast<int>(buf.lines.size()));
+        buf.points.clear();
+        run.forEachPoint([&](std::int32_t x, std::int32_t y) { buf.points.emplace_back(x, y); });
+        if (!buf.points.empty())
+            painter.drawPoints(buf.points.data(), static_cast<int>(buf.points.size()));
+    });
+    painter.restore();
+}
+
+} // namespace quenmarsh::shell
