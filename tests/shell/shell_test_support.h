@@ -1,0 +1,156 @@
+#pragma once
+
+// What the window tests share: scripted answers for the file dialogs and the
+// message box, small terrain files built byte by byte, and settings kept away
+// from the user's own.
+
+#include "user_dialogs.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenmarsh::shell::testing {
+
+// Answers the dialogs from queues and records every message. A null QString,
+// or an empty queue, answers like a cancel.
+class ScriptedDialogs final : public UserDialogs {
+public:
+    std::deque<QString> openAnswers;
+    std::deque<QString> saveAnswers;
+    int openAsked = 0;
+    int saveAsked = 0;
+    QStringList messages;
+    // Whether the wait cursor showed while each message was up.
+    std::vector<bool> waitCursorAtMessage;
+
+    std::optional<QString> chooseOpenPath(QWidget*) override {
+        ++openAsked;
+        return take(openAnswers);
+    }
+    std::optional<QString> chooseSavePath(QWidget*) override {
+        ++saveAsked;
+        return take(saveAnswers);
+    }
+    void tell(QWidget*, const QString&, const QString& text) override {
+        messages.append(text);
+        waitCursorAtMessage.push_back(QApplication::overrideCursor() != nullptr);
+    }
+
+private:
+    static std::optional<QString> take(std::deque<QString>& q) {
+        QString answer;
+        if (!q.empty()) {
+            answer = q.front();
+            q.pop_front();
+        }
+        if (answer.isNull())
+            return std::nullopt;
+        return answer;
+    }
+};
+
+// Keeps QSettings away from the user's files for the whole test run.
+inline void isolateSettings(const QTemporaryDir& dir) {
+    QStandardPaths::setTestModeEnabled(true);
+    for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, dir.filePath(QStringLiteral("user")));
+        QSettings::setPath(format, QSettings::SystemScope, dir.filePath(QStringLiteral("system")));
+    }
+}
+
+// A terrain file built field by field, in file order.
+class TerrainBytes {
+public:
+    struct Vertex {
+        float x, z, y; // as the record holds them
+    };
+    struct Polygon {
+        std::vector<std::int16_t> outline;    // stored indices (vertex number - 1)
+        std::vector<std::int16_t> attributes; // all attribute words
+    };
+
+    static QByteArray build(const std::vector<Vertex>& vertices, std::int32_t heightCount,
+                            const std::vector<std::string>& textures,
+                            const std::vector<Polygon>& polygons) {
+        TerrainBytes b;
+        b.raw("PS\x01\x02\x03\x04\x05\x06", 8);
+        b.i32(static_cast<std::int32_t>(vertices.size()));
+        for (const auto& v : vertices) {
+            b.f32(v.x);
+            b.f32(v.z);
+            b.f32(v.y);
+        }
+        b.i32(heightCount);
+        for (std::int32_t h = 0; h < heightCount; ++h)
+            b.f32(static_cast<float>(h) * 0.5f);
+        b.i32(static_cast<std::int32_t>(textures.size()) + 1);
+        for (const auto& t : textures) {
+            const char length = static_cast<char>(t.size());
+            b.raw(&length, 1);
+            b.raw(t.data(), t.size());
+        }
+        b.i32(static_cast<std::int32_t>(polygons.size()) + 1);
+        b.i32(0);
+        for (const auto& p : polygons) {
+            b.i32(static_cast<std::int32_t>(p.outline.size()));
+            b.i32(static_cast<std::int32_t>(p.attributes.size()));
+            for (auto index : p.outline) {
+                b.i16(index);
+                b.i16(0);
+            }
+            for (auto word : p.attributes)
+                b.i16(word);
+        }
+        return b.bytes_;
+    }
+
+private:
+    void raw(const char* p, std::size_t n) { bytes_.append(p, static_cast<qsizetype>(n)); }
+    template <typename T> void le(T value) {
+        // Little-endian on every machine this runs on; spelled out anyway.
+        std::uint64_t u = 0;
+        std::memcpy(&u, &value, sizeof(T));
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            bytes_.append(static_cast<char>((u >> (8 * i)) & 0xFF));
+    }
+    void i16(std::int16_t v) { le(v); }
+    void i32(std::int32_t v) { le(v); }
+    void f32(float v) { le(v); }
+
+    QByteArray bytes_;
+};
+
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The rows of a list, list view or combo box, through its model.
+inline QStringList rows(const QAbstractItemModel* model) {
+    QStringList out;
+    for (int r = 0; r < model->rowCount(); ++r)
+        out.append(model->index(r, 0).data().toString());
+    return out;
+}
+
+} // namespace quenmarsh::shell::testing
