@@ -118,6 +118,7 @@ void DisplayList::resize(std::int32_t width, std::int32_t height) {
         grid_[static_cast<std::size_t>(c.cy) * static_cast<std::size_t>(gridWidth_) +
               static_cast<std::size_t>(c.cx)] = static_cast<std::uint32_t>(i + 1);
     }
+    placeLines();
 }
 
 void DisplayList::clear() {
@@ -128,7 +129,8 @@ void DisplayList::clear() {
     lineColours_ = std::vector<Rgb>();
     lineStamps_ = std::vector<std::uint32_t>();
     lineTable_ = std::vector<std::uint32_t>();
-    scratchCells_ = std::vector<std::uint32_t>();
+    lineCells_ = std::vector<std::uint32_t>();
+    lineCellsAt_ = {0};
     pointsDrawn_ = 0;
     linesDrawn_ = 0;
 }
@@ -196,7 +198,6 @@ void DisplayList::addPoint(std::int64_t x, std::int64_t y, Rgb colour) {
 }
 
 void DisplayList::cellsUnder(const PxLine& l, std::vector<std::uint32_t>& out) const {
-    out.clear();
     double s[4] = {double(l.x1), double(l.y1), double(l.x2), double(l.y2)};
     if (!clipSegment(s, -2, -2, width_ + 2.0, height_ + 2.0))
         return;
@@ -256,53 +257,78 @@ void DisplayList::growLineTable() {
 
 void DisplayList::addLine(double x1, double y1, double x2, double y2, Rgb colour) {
     double s[4] = {x1, y1, x2, y2};
-    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
-        return;
-    if (!clipSegment(s, -1, -1, width_ + 1.0, height_ + 1.0))
-        return;
-    s[0] = x1, s[1] = y1, s[2] = x2, s[3] = y2;
-    clipSegment(s, -kLineMargin, -kLineMargin, width_ + kLineMargin, height_ + kLineMargin);
+    const auto inside = [](double v, double hi) { return v >= 0 && v <= hi; };
+    if (!(inside(x1, width_) && inside(x2, width_) && inside(y1, height_) && inside(y2, height_))) {
+        // Not wholly on the canvas (or not a number at all): keep only a line
+        // that passes over it, cut where it runs far off.
+        if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+            return;
+        if (!clipSegment(s, -1, -1, width_ + 1.0, height_ + 1.0))
+            return;
+        s[0] = x1, s[1] = y1, s[2] = x2, s[3] = y2;
+        clipSegment(s, -kLineMargin, -kLineMargin, width_ + kLineMargin, height_ + kLineMargin);
+    }
     const PxLine l{static_cast<std::int32_t>(nearestPixel(s[0])),
                    static_cast<std::int32_t>(nearestPixel(s[1])),
                    static_cast<std::int32_t>(nearestPixel(s[2])),
                    static_cast<std::int32_t>(nearestPixel(s[3]))};
-    cellsUnder(l, scratchCells_);
-    if (scratchCells_.empty())
-        return;
-    ++linesDrawn_;
-
     std::uint32_t index = findLine(l, colour);
     if (index != kNoLine) {
+        const auto first = lineCells_.begin() + lineCellsAt_[index];
+        const auto last = lineCells_.begin() + lineCellsAt_[index + 1];
+        if (first == last)
+            return;
+        ++linesDrawn_;
         // Drawn before in this colour and nothing else drawn over any of its
         // cells since: drawing it again cannot change a pixel.
-        bool unchanged = true;
-        for (auto c : scratchCells_) {
-            const auto slot = grid_[c];
-            if (!slot || cells_[slot - 1].runs.back().colour != colour ||
-                cells_[slot - 1].runs.back().serial > lineStamps_[index]) {
-                unchanged = false;
-                break;
-            }
-        }
+        const bool unchanged = std::all_of(first, last, [&](std::uint32_t c) {
+            if (!grid_[c])
+                return false;
+            const auto& run = cells_[grid_[c] - 1].runs.back();
+            return run.colour == colour && run.serial <= lineStamps_[index];
+        });
         if (unchanged)
             return;
     } else {
+        const auto before = lineCells_.size();
+        cellsUnder(l, lineCells_);
+        if (lineCells_.size() == before)
+            return;
+        ++linesDrawn_;
         index = static_cast<std::uint32_t>(lines_.size());
         lines_.push_back(l);
         lineColours_.push_back(colour);
         lineStamps_.push_back(0);
+        lineCellsAt_.push_back(static_cast<std::uint32_t>(lineCells_.size()));
         if (lines_.size() * 2 > lineTable_.size())
             growLineTable();
         else
             indexLine(index);
     }
-    for (auto c : scratchCells_) {
+    for (auto i = lineCellsAt_[index]; i < lineCellsAt_[index + 1]; ++i) {
+        const auto c = lineCells_[i];
         const auto cx = static_cast<std::int32_t>(c % static_cast<std::uint32_t>(gridWidth_));
         const auto cy = static_cast<std::int32_t>(c / static_cast<std::uint32_t>(gridWidth_));
         lastRun(cx, cy, colour).lines.push_back(index);
         cells_[grid_[c] - 1].hasLines = true;
     }
     lineStamps_[index] = serial_;
+}
+
+void DisplayList::placeLines() {
+    // A new grid: the cells under every stored line again.
+    std::vector<std::uint32_t> cells;
+    std::vector<std::uint32_t> at{0};
+    at.reserve(lines_.size() + 1);
+    for (const auto& l : lines_) {
+        cellsUnder(l, cells);
+        at.push_back(static_cast<std::uint32_t>(cells.size()));
+    }
+    lineCells_ = std::move(cells);
+    lineCellsAt_ = std::move(at);
+    // Cells a line newly passes over do not hold it yet: no repeat of it may
+    // be skipped until it has been drawn again.
+    std::fill(lineStamps_.begin(), lineStamps_.end(), 0u);
 }
 
 DisplayList::Stats DisplayList::stats() const {
@@ -315,7 +341,7 @@ DisplayList::Stats DisplayList::stats() const {
               lines_.capacity() * sizeof(PxLine) + lineColours_.capacity() * sizeof(Rgb) +
               lineStamps_.capacity() * sizeof(std::uint32_t) +
               lineTable_.capacity() * sizeof(std::uint32_t) +
-              scratchCells_.capacity() * sizeof(std::uint32_t);
+              (lineCells_.capacity() + lineCellsAt_.capacity()) * sizeof(std::uint32_t);
     std::vector<std::uint16_t> distinct;
     for (const auto& cell : cells_) {
         s.runs += cell.runs.size();

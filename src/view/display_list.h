@@ -165,6 +165,7 @@ private:
     std::uint32_t findLine(const PxLine& l, Rgb colour) const;
     void indexLine(std::uint32_t index);
     void growLineTable();
+    void placeLines();
 
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
@@ -178,7 +179,10 @@ private:
     std::vector<Rgb> lineColours_;
     std::vector<std::uint32_t> lineStamps_; // serial_ when last put in its cells' runs
     std::vector<std::uint32_t> lineTable_;  // open addressing: 1 + index, 0 empty
-    std::vector<std::uint32_t> scratchCells_;
+    // The cells under each stored line, worked out once: lineCells_ from
+    // lineCellsAt_[i] to lineCellsAt_[i + 1].
+    std::vector<std::uint32_t> lineCells_;
+    std::vector<std::uint32_t> lineCellsAt_{0};
 
     std::uint64_t pointsDrawn_ = 0;
     std::uint64_t linesDrawn_ = 0;
