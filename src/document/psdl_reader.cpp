@@ -7,26 +7,43 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quenmarsh {
 
 namespace {
 
-// The file is little-endian whatever the host is; compilers turn these into
-// plain loads on little-endian machines.
+// The file is little-endian whatever the host is. On a little-endian host
+// these are plain loads the compiler can vectorise.
 std::uint32_t loadU32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    } else {
+        return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+               static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    }
 }
 std::int32_t loadI32(const std::uint8_t* p) {
     return static_cast<std::int32_t>(loadU32(p));
 }
-std::int16_t loadI16(const std::uint8_t* p) {
-    return static_cast<std::int16_t>(
-        static_cast<std::uint16_t>(static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8));
+std::uint16_t loadU16(const std::uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint16_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    } else {
+        return static_cast<std::uint16_t>(static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1])
+                                                                            << 8);
+    }
 }
 float loadF32(const std::uint8_t* p) {
     return std::bit_cast<float>(loadU32(p));
@@ -34,6 +51,90 @@ float loadF32(const std::uint8_t* p) {
 
 // A stored index plus one must still fit 16 bits.
 constexpr std::int16_t kIndexOverflow = 0x7FFF;
+
+// Outline entries (an index word, then a word the editor skips: a stride of
+// 4 bytes) and attribute words (a stride of 2) make up nearly all of a large
+// file, so these two loops decide how fast a file loads. On x86-64 they take
+// 16 bytes at a time with SSE2, which every such processor has; elsewhere
+// the plain loops below do the same work.
+template <std::size_t Stride> bool isOverflow(const std::uint8_t* word) {
+    return loadU16(word) == static_cast<std::uint16_t>(kIndexOverflow);
+}
+
+// Index of the first of `count` words, found every Stride bytes from `src`,
+// that is 32767; `count` when there is none.
+template <std::size_t Stride>
+std::int32_t findIndexOverflow(const std::uint8_t* src, std::int32_t count) {
+    static_assert(Stride == 2 || Stride == 4);
+    std::int32_t k = 0;
+#if defined(__SSE2__)
+    // 16 words a block; a block with a hit is searched word by word below.
+    constexpr std::int32_t kBlock = 16;
+    const __m128i overflow =
+        Stride == 4 ? _mm_set1_epi32(0x7FFF0000) : _mm_set1_epi16(kIndexOverflow);
+    for (; k + kBlock <= count; k += kBlock) {
+        const std::uint8_t* s = src + Stride * static_cast<std::size_t>(k);
+        __m128i hits = _mm_setzero_si128();
+        for (std::size_t i = 0; i < Stride * kBlock; i += 16) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            if constexpr (Stride == 4) // the index word alone, in the upper half
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi32(_mm_slli_epi32(x, 16), overflow));
+            else
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi16(x, overflow));
+        }
+        if (_mm_movemask_epi8(hits) != 0)
+            break;
+    }
+#endif
+    for (; k < count; ++k)
+        if (isOverflow<Stride>(src + Stride * static_cast<std::size_t>(k)))
+            return k;
+    return count;
+}
+
+// Stores each of `count` words, found every Stride bytes from `src`, plus one
+// in 16 bits into `dst`. None of them is 32767, so no sum overflows.
+template <std::size_t Stride>
+void storeVertexNumbers(const std::uint8_t* src, std::int16_t* dst, std::int32_t count) {
+    static_assert(Stride == 2 || Stride == 4);
+    std::int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi16(1);
+    for (; k + 8 <= count; k += 8) {
+        const std::uint8_t* s = src + Stride * static_cast<std::size_t>(k);
+        __m128i words;
+        if constexpr (Stride == 4) {
+            // Sign-extend each index word to 32 bits, then pack the two
+            // halves back into eight 16-bit words (no saturation can occur).
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+            words = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                                    _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+        } else {
+            words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_add_epi16(words, one));
+    }
+#endif
+    for (; k < count; ++k)
+        dst[k] = static_cast<std::int16_t>(loadU16(src + Stride * static_cast<std::size_t>(k)) + 1);
+}
+
+// A vertex real that rounds into 32 bits: every float in [-2^31, 2^31) does
+// (floats that large are whole already); NaN fails both tests.
+bool fitsInt32(float real) {
+    return real >= -2147483648.0f && real < 2147483648.0f;
+}
+
+// The same rounding as roundToInt32 (nearest, ties to even) for a real that
+// fits, without a library call per coordinate: adding and taking away 1.5 *
+// 2^52 leaves no bits for a fraction, so the double addition itself rounds,
+// in the default mode, to the nearest whole number, ties to even.
+std::int32_t roundFitting(float real) {
+    constexpr double kShift = 6755399441055744.0; // 1.5 * 2^52
+    const double shifted = static_cast<double>(real) + kShift;
+    return static_cast<std::int32_t>(shifted - kShift);
+}
 
 // Text building without streams: these run once per row of a 50,000-row list.
 void appendInt(std::string& s, std::int64_t value) {
@@ -63,14 +164,19 @@ std::string ofPolygon(std::string_view what, std::int64_t k, std::int64_t p) {
 
 const char* const kRealNames[3] = {"X of vertex ", "Z of vertex ", "Y of vertex "};
 
-struct StagedVertex {
-    std::int32_t x = 0, y = 0, z = 0;
-    std::array<float, 3> reals{};
+// Where a polygon's records are and which point-list positions they reach.
+struct StagedPolygon {
+    PolygonCounts counts;
+    std::uint64_t outlineAt = 0;    // first outline entry
+    std::int32_t lastPosition = -1; // -1 when the polygon writes no point-list entry
 };
 
-// Takes the bytes apart into a staging area; the document is only written by
-// commit(), after every byte has been accepted, so a refused file leaves the
-// open document exactly as it was.
+// The first pass, run(), takes the bytes apart, checks every one of them and
+// builds the rows; the document is only written by commit(), after the whole
+// file has been accepted, so a refused file leaves the open document exactly
+// as it was. commit() reads the vertex records and the point lists from the
+// bytes a second time rather than staging them: that keeps the point lists'
+// memory in the document from load to load.
 class Reader {
 public:
     Reader(std::span<const std::uint8_t> bytes, const LoadOptions& options)
@@ -126,10 +232,8 @@ private:
     std::int32_t heightCount_ = 0;
     std::int32_t textureCount_ = 0;
     std::int32_t polygonCount_ = 0;
-    std::vector<StagedVertex> vertices_; // vertex i at i - 1
     std::vector<std::string> textureNames_;
-    std::vector<PolygonCounts> polygonCounts_; // polygon p at p - 1
-    PointLists pointLists_;
+    std::vector<StagedPolygon> polygons_; // polygon p at p - 1
 };
 
 std::optional<LoadError> Reader::run() {
@@ -181,34 +285,24 @@ std::optional<LoadError> Reader::readVertices() {
 
     const auto whole = static_cast<std::int32_t>(
         std::min<std::uint64_t>(static_cast<std::uint64_t>(n), remaining() / 12));
-    vertices_.resize(static_cast<std::size_t>(whole));
     if (buildRows_)
         rows_.list9.reserve(static_cast<std::size_t>(whole));
     for (std::int32_t i = 0; i < whole; ++i) {
-        const std::uint8_t* rec = data_ + pos_;
-        StagedVertex& v = vertices_[static_cast<std::size_t>(i)];
-        std::int32_t rounded[3];
-        for (int r = 0; r < 3; ++r) {
-            const float real = loadF32(rec + 4 * r);
-            v.reals[static_cast<std::size_t>(r)] = real;
-            const auto whole32 = roundToInt32(real);
-            if (!whole32) {
-                std::string reason;
-                if (std::isnan(real))
-                    reason = "a coordinate is not a number";
-                else if (std::isinf(real))
-                    reason = "a coordinate is infinite";
-                else
-                    reason = "the coordinate " + singleToText(real) +
-                             " does not fit a 32-bit whole number";
-                return refused(LoadError::Kind::BadValue, pos_ + 4 * static_cast<unsigned>(r),
-                               numbered(kRealNames[r], i + 1), reason);
-            }
-            rounded[r] = *whole32;
+        for (unsigned r = 0; r < 3; ++r) {
+            const float real = loadF32(data_ + pos_ + 4 * r);
+            if (fitsInt32(real))
+                continue;
+            std::string reason;
+            if (std::isnan(real))
+                reason = "a coordinate is not a number";
+            else if (std::isinf(real))
+                reason = "a coordinate is infinite";
+            else
+                reason =
+                    "the coordinate " + singleToText(real) + " does not fit a 32-bit whole number";
+            return refused(LoadError::Kind::BadValue, pos_ + 4 * r, numbered(kRealNames[r], i + 1),
+                           reason);
         }
-        v.x = rounded[0];
-        v.z = rounded[1];
-        v.y = rounded[2];
         pos_ += psdl::kVertexRecordSize;
         if (buildRows_)
             rows_.list9.push_back(vertexRowText(i + 1));
@@ -306,7 +400,7 @@ std::optional<LoadError> Reader::readPolygons() {
         rows_.list6.reserve(4 * count);
         rows_.list8.reserve(count);
     }
-    polygonCounts_.reserve(count);
+    polygons_.reserve(count);
     for (std::int32_t p = 1; p <= polygonCount_; ++p)
         if (auto e = readPolygon(p))
             return e;
@@ -332,7 +426,9 @@ std::optional<LoadError> Reader::readPolygon(std::int32_t p) {
         rows_.list6.push_back(numbered("1.data : ", outline));
         rows_.list6.push_back(numbered("2.data : ", attributes));
     }
-    polygonCounts_.push_back({outline, attributes});
+    StagedPolygon& staged = polygons_.emplace_back();
+    staged.counts = {outline, attributes};
+    staged.outlineAt = pos_;
 
     // Where this polygon's numbers land in its point-list row: the outline at
     // 1..outline, attribute words 3.. at outline + 3 onward. Checked from the
@@ -368,66 +464,34 @@ std::optional<LoadError> Reader::readPolygon(std::int32_t p) {
                          std::to_string(p) + " would start at point position " +
                          std::to_string(firstAttributePos) + ", before the first position 0");
 
-    std::int16_t* row = nullptr;
-    if (writesOutline || writesAttributes) {
-        const auto last = static_cast<std::int32_t>(std::max<std::int64_t>(
+    if (writesOutline || writesAttributes)
+        staged.lastPosition = static_cast<std::int32_t>(std::max<std::int64_t>(
             writesOutline ? outline : 0, writesAttributes ? lastAttributePos : 0));
-        row = pointLists_.resetRow(p, last).data();
-    }
 
-    // Outline entries: an index word, then a word the editor skips. The loops
-    // only note an overflowing index and look for it afterwards, which keeps
-    // them branch-free for the capacity-sized polygons.
+    // Outline entries: an index word, then a word the editor skips.
     if (writesOutline) {
         const auto whole = static_cast<std::int32_t>(
             std::min<std::uint64_t>(static_cast<std::uint64_t>(outline), remaining() / 4));
-        const std::uint8_t* src = data_ + pos_;
-        std::int16_t* dst = row + 1;
-        bool overflow = false;
-        for (std::int32_t k = 0; k < whole; ++k) {
-            const std::int16_t v = loadI16(src + 4 * k);
-            overflow |= v == kIndexOverflow;
-            dst[k] = static_cast<std::int16_t>(v + 1);
-        }
-        if (overflow) {
-            std::int32_t k = 0;
-            while (loadI16(src + 4 * k) != kIndexOverflow)
-                ++k;
+        const std::int32_t k = findIndexOverflow<4>(data_ + pos_, whole);
+        if (k < whole)
             return limit(pos_ + 4 * static_cast<std::uint64_t>(k),
                          ofPolygon("outline entry ", k + 1, p),
                          "vertex index 32767 is beyond the largest the editor takes, 32766");
-        }
         pos_ += 4 * static_cast<std::uint64_t>(whole);
         if (whole < outline)
             return truncated(ofPolygon("outline entry ", whole + 1, p));
     }
     progress(80);
 
+    // Every attribute word counts, also the two that are not stored.
     if (attributes >= 1) {
         const auto whole = static_cast<std::int32_t>(
             std::min<std::uint64_t>(static_cast<std::uint64_t>(attributes), remaining() / 2));
-        const std::uint8_t* src = data_ + pos_;
-        bool overflow = false;
-        for (std::int32_t k = 0; k < std::min(whole, 2); ++k)
-            overflow |= loadI16(src + 2 * k) == kIndexOverflow;
-        if (whole > 2) {
-            // Word k (from 1) lands at position outline + k; words 1 and 2 are
-            // not stored.
-            std::int16_t* dst = row + firstAttributePos;
-            for (std::int32_t k = 2; k < whole; ++k) {
-                const std::int16_t w = loadI16(src + 2 * k);
-                overflow |= w == kIndexOverflow;
-                dst[k - 2] = static_cast<std::int16_t>(w + 1);
-            }
-        }
-        if (overflow) {
-            std::int32_t k = 0;
-            while (loadI16(src + 2 * k) != kIndexOverflow)
-                ++k;
+        const std::int32_t k = findIndexOverflow<2>(data_ + pos_, whole);
+        if (k < whole)
             return limit(pos_ + 2 * static_cast<std::uint64_t>(k),
                          ofPolygon("attribute word ", k + 1, p),
                          "the value 32767 is beyond the largest the editor takes, 32766");
-        }
         pos_ += 2 * static_cast<std::uint64_t>(whole);
         if (whole < attributes)
             return truncated(ofPolygon("attribute word ", whole + 1, p));
@@ -436,22 +500,52 @@ std::optional<LoadError> Reader::readPolygon(std::int32_t p) {
 }
 
 void Reader::commit(TerrainDocument& doc) {
-    // Nothing here allocates or can fail: the document changes whole or not at all.
+    // The one step that may allocate, and it changes all or nothing.
+    std::array<std::int32_t, kMaxPointListPolygon + 1> lastPositions;
+    lastPositions.fill(-1);
+    for (std::size_t i = 0; i < polygons_.size() && i < kMaxPointListPolygon; ++i)
+        lastPositions[i + 1] = polygons_[i].lastPosition;
+    doc.pointLists.shapeForOverwrite(lastPositions);
+
+    // From here on nothing can fail: every value has been checked.
     doc.vertexCount = vertexCount_;
-    for (std::size_t i = 0; i < vertices_.size(); ++i) {
-        const StagedVertex& v = vertices_[i];
-        doc.vertexX[i + 1] = v.x;
-        doc.vertexY[i + 1] = v.y;
-        doc.vertexZ[i + 1] = v.z;
-        doc.vertexReals[i + 1] = v.reals;
-        doc.vertexLabelSet[i + 1] = true;
+    const std::uint8_t* rec = data_ + psdl::kHeaderSize;
+    for (std::int32_t i = 1; i <= vertexCount_; ++i, rec += psdl::kVertexRecordSize) {
+        const auto v = static_cast<std::size_t>(i);
+        const std::array<float, 3> reals{loadF32(rec), loadF32(rec + 4), loadF32(rec + 8)};
+        doc.vertexX[v] = roundFitting(reals[0]);
+        doc.vertexZ[v] = roundFitting(reals[1]);
+        doc.vertexY[v] = roundFitting(reals[2]);
+        doc.vertexReals[v] = reals;
+        doc.vertexLabelSet[v] = true;
     }
     doc.heightCount = heightCount_;
     doc.textureCount = textureCount_;
     doc.textureNames = std::move(textureNames_);
     doc.polygonCount = polygonCount_;
-    std::copy(polygonCounts_.begin(), polygonCounts_.end(), doc.polygonCounts.begin() + 1);
-    doc.pointLists = std::move(pointLists_);
+    for (std::size_t i = 0; i < polygons_.size(); ++i) {
+        const StagedPolygon& staged = polygons_[i];
+        doc.polygonCounts[i + 1] = staged.counts;
+        if (staged.lastPosition < 0)
+            continue;
+        const auto [outline, attributes] = staged.counts;
+        std::int16_t* row = doc.pointLists.writableRow(static_cast<std::int32_t>(i + 1)).data();
+        const std::uint8_t* src = data_ + staged.outlineAt;
+        // Every position of the row gets written: position 0 (attribute
+        // words may overwrite it), the outline at 1..outline, then the two
+        // positions that attribute words 1 and 2 would take stay 0, and word
+        // k from 3 on lands at outline + k.
+        row[0] = 0;
+        if (outline > 0) {
+            storeVertexNumbers<4>(src, row + 1, outline);
+            src += 4 * static_cast<std::size_t>(outline);
+        }
+        if (attributes >= 3) {
+            for (std::int32_t pos = std::max(outline, 0) + 1; pos <= outline + 2; ++pos)
+                row[pos] = 0;
+            storeVertexNumbers<2>(src + 4, row + (outline + 3), attributes - 2);
+        }
+    }
 }
 
 } // namespace
@@ -478,9 +572,10 @@ LoadResult readTerrain(std::span<const std::uint8_t> bytes, TerrainDocument& doc
 }
 
 std::string vertexRowText(std::int64_t vertex) {
-    std::string text = "00000";
-    appendInt(text, vertex);
-    return text.substr(text.size() - 6);
+    // "00000" followed by the number, cut to its last six characters.
+    char digits[32] = {'0', '0', '0', '0', '0'};
+    const auto end = std::to_chars(digits + 5, digits + sizeof digits, vertex).ptr;
+    return std::string(end - 6, end);
 }
 
 } // namespace quenmarsh

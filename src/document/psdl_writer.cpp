@@ -40,10 +40,12 @@ ComposeResult composeSave(std::span<const std::uint8_t> source, const TerrainDoc
     }
 
     const auto tail = source.subspan(static_cast<std::size_t>(tailStart));
-    result.bytes.resize(static_cast<std::size_t>(tailStart) + tail.size() +
-                        psdl::kTitleTrailer.size());
-    std::uint8_t* out = result.bytes.data();
-    out = std::copy_n(source.data(), psdl::kHeaderSize, out);
+    auto& bytes = result.bytes;
+    // Built by appending, so that the tail, the bulk of a file, is written once.
+    bytes.reserve(static_cast<std::size_t>(tailStart) + tail.size() + psdl::kTitleTrailer.size());
+    bytes.insert(bytes.end(), source.begin(), source.begin() + psdl::kHeaderSize);
+    bytes.resize(static_cast<std::size_t>(tailStart));
+    std::uint8_t* out = bytes.data() + psdl::kHeaderSize;
     for (std::int32_t v = 1; v <= n; ++v) {
         const auto i = static_cast<std::size_t>(v);
         // int32 to float rounds to the nearest float, exact up to 2^24.
@@ -51,8 +53,8 @@ ComposeResult composeSave(std::span<const std::uint8_t> source, const TerrainDoc
         out = storeF32(out, static_cast<float>(doc.vertexZ[i]));
         out = storeF32(out, static_cast<float>(doc.vertexY[i]));
     }
-    out = std::copy(tail.begin(), tail.end(), out);
-    std::copy(psdl::kTitleTrailer.begin(), psdl::kTitleTrailer.end(), out);
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    bytes.insert(bytes.end(), psdl::kTitleTrailer.begin(), psdl::kTitleTrailer.end());
     return result;
 }
 

@@ -32,10 +32,25 @@ void PointLists::set(std::int32_t polygon, std::int32_t position, std::int16_t v
     row[pos] = vertexNumber;
 }
 
-std::span<std::int16_t> PointLists::resetRow(std::int32_t polygon, std::int32_t lastPosition) {
-    auto& row = rows_.at(static_cast<std::size_t>(polygon));
-    row.assign(static_cast<std::size_t>(lastPosition) + 1, 0);
-    return row;
+void PointLists::shapeForOverwrite(std::span<const std::int32_t> lastPositions) {
+    const auto length = [&](std::size_t p) -> std::size_t {
+        return p < lastPositions.size() && lastPositions[p] >= 0
+                   ? static_cast<std::size_t>(lastPositions[p]) + 1
+                   : 0;
+    };
+    // Every allocation first: reserving leaves the entries as they are.
+    for (std::size_t p = 0; p < rows_.size(); ++p)
+        rows_[p].reserve(length(p));
+    for (std::size_t p = 0; p < rows_.size(); ++p) {
+        if (const std::size_t n = length(p))
+            rows_[p].resize(n);
+        else
+            std::vector<std::int16_t>().swap(rows_[p]);
+    }
+}
+
+std::span<std::int16_t> PointLists::writableRow(std::int32_t polygon) {
+    return rows_.at(static_cast<std::size_t>(polygon));
 }
 
 bool operator==(const PointLists& a, const PointLists& b) {

@@ -46,11 +46,18 @@ public:
 
     static bool inRange(std::int64_t polygon, std::int64_t position);
 
-    // Row `polygon` made to hold positions 0..lastPosition, all 0, and handed
-    // out for filling: a loader knows a row's extent before it fills it, so
-    // the row is allocated once instead of growing entry by entry. Both
-    // indices must lie in range; the span is valid until the row changes.
-    std::span<std::int16_t> resetRow(std::int32_t polygon, std::int32_t lastPosition);
+    // For a loader that writes every entry of the table itself: row p is
+    // resized to hold positions 0..lastPositions[p] (emptied where that is
+    // negative or p lies beyond the span) with its entries left as they
+    // happen to be, and the caller then writes each of them through
+    // writableRow. Rows keep their memory, so loading file after file neither
+    // allocates afresh nor clears what it is about to overwrite. All or
+    // nothing: if memory runs out, nothing changes.
+    void shapeForOverwrite(std::span<const std::int32_t> lastPositions);
+
+    // Row `polygon` as far as it was last shaped, for filling. The span stays
+    // valid until the table is next shaped or cleared.
+    std::span<std::int16_t> writableRow(std::int32_t polygon);
 
     // Back to all zeros.
     void clear();

@@ -167,13 +167,27 @@ TEST(PsdlReader, PlacesAttributeWordsAfterTheOutlineWhateverItsCount) {
         {-3, {}, {9, 9, 4}, {5, 0}}, // position 0 is written too
         {-1000, {}, {9, 9}, {0}},    // words 1 and 2 are never stored
     };
+    // A document whose point lists hold a value at every position before: a
+    // load starts them again from zeros.
+    TerrainSpec full;
+    full.polygons = {{{}, std::vector<std::int16_t>(7003, 99), -3, {}},
+                     {std::vector<std::int16_t>(7000, 98), {}, {}, {}}};
     for (const auto& c : cases) {
         TerrainSpec s;
         s.polygons = {{c.outline, c.attributes, c.outlineCount, {}}};
-        TerrainDocument doc;
-        const auto r = load(s, doc);
-        ASSERT_TRUE(r.ok()) << r.error->message;
-        EXPECT_EQ(row(doc, 1, static_cast<int>(c.row.size()) - 1), c.row) << c.outlineCount;
+        TerrainDocument fresh, used;
+        ASSERT_TRUE(load(full, used).ok());
+        ASSERT_EQ(used.pointLists.at(1, 0), 100);
+        for (TerrainDocument* doc : {&fresh, &used}) {
+            const auto r = load(s, *doc);
+            ASSERT_TRUE(r.ok()) << r.error->message;
+            EXPECT_EQ(row(*doc, 1, 7000), [&] {
+                auto expected = c.row;
+                expected.resize(7001, 0);
+                return expected;
+            }()) << c.outlineCount;
+        }
+        EXPECT_TRUE(fresh.pointLists == used.pointLists);
     }
 
     // A row filled to the last position, and polygons beyond 2000 that write
