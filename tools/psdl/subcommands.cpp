@@ -13,6 +13,7 @@ const auto kSubcommands = std::to_array<Subcommand>({
     {"resave", "SRC DST", "Load SRC and write what the editor's Save writes for it to DST.",
      runResave},
     {"generate", "[options] OUT", "Write a synthetic city terrain file.", runGenerate},
+    {"render", "[options] FILE OUT.png", "Draw a terrain file into a PNG picture.", runRender},
 });
 
 } // namespace

@@ -24,5 +24,6 @@ int runCheck(const QStringList& arguments);
 int runDump(const QStringList& arguments);
 int runResave(const QStringList& arguments);
 int runGenerate(const QStringList& arguments);
+int runRender(const QStringList& arguments);
 
 } // namespace psdltool

@@ -1,0 +1,123 @@
+// psdl render, end to end: the built tool draws a generated file into a PNG
+// with the editor's drawing, and the picture has dark blue exactly where the
+// mapping puts the vertices.
+
+#include "canvas_model.h"
+#include "drawing.h"
+#include "psdl_reader.h"
+#include "terrain_generator.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+using namespace quenmarsh;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun psdl(const QStringList& arguments) {
+    QProcess p;
+    p.start(QStringLiteral(PSDL_EXECUTABLE), arguments);
+    if (!p.waitForFinished(60000))
+        return {};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(PsdlRender, DrawsTheVertexPointsWhereTheMappingPutsThem) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString in = dir.filePath("city.psdl"), out = dir.filePath("city.png");
+    const auto bytes = generateTerrain({.vertices = 300, .polygons = 12, .textures = 3, .seed = 5});
+    {
+        QFile f(in);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    }
+    TerrainDocument doc;
+    ASSERT_TRUE(readTerrain(bytes, doc).ok());
+
+    // The smallest multiple of 100 that holds every vertex.
+    std::int64_t reach = 0;
+    for (int v = 1; v <= doc.vertexCount; ++v)
+        for (std::int64_t c : {doc.x(v), doc.y(v)})
+            reach = std::max(reach, c < 0 ? -2 * c : 2 * c + 1);
+    const std::int64_t extent = (reach + 99) / 100 * 100;
+
+    const ToolRun r = psdl({"render", in, out, "--mode", "vertex-points", "--size", "300"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("(%1, %1)").arg(extent))) << r.out.toStdString();
+
+    QImage img(out);
+    ASSERT_EQ(img.size(), QSize(300, 300));
+    view::CanvasModel mapping(300, 300);
+    mapping.applySquare(0, 0, double(extent), double(extent));
+    std::set<std::pair<int, int>> expected, blue;
+    for (int v = 1; v <= doc.vertexCount; ++v) {
+        const auto c = view::mappedVertex(doc, v, std::int32_t(extent));
+        const int x = int(view::CanvasModel::nearestPixel(mapping.toPixelX(c.x)));
+        const int y = int(view::CanvasModel::nearestPixel(mapping.toPixelY(c.y)));
+        ASSERT_TRUE(img.rect().contains(x, y)) << v;
+        expected.insert({x, y});
+    }
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (p == qRgb(0, 0, 128))
+                blue.insert({x, y});
+            else
+                ASSERT_EQ(p, qRgb(255, 255, 255)) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(blue, expected);
+
+    // Outlines are green; with a given extent everything shrinks about the centre.
+    ASSERT_EQ(psdl({"render", in, out, "--mode", "polygons", "--extent", "40000"}).status, 0);
+    img = QImage(out);
+    ASSERT_EQ(img.size(), QSize(1024, 1024));
+    int green = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) == qRgb(0, 128, 0)) {
+                ++green;
+                EXPECT_TRUE(QRect(384, 384, 256, 256).contains(x, y)) << x << "," << y;
+            }
+    EXPECT_GT(green, 100);
+
+    // Usage errors exit 2, a file that does not load 1; no picture either way.
+    struct Case {
+        QStringList arguments;
+        int status;
+    };
+    QFile::remove(out);
+    for (const Case& c : {Case{{"render", in, out, "--mode", "lines"}, 2},
+                          Case{{"render", in, out, "--size", "0"}, 2},
+                          Case{{"render", in, out, "--extent", "-100"}, 2}, Case{{"render", in}, 2},
+                          Case{{"render", dir.filePath("missing.psdl"), out}, 1}}) {
+        const ToolRun e = psdl(c.arguments);
+        EXPECT_EQ(e.status, c.status) << c.arguments.join(' ').toStdString();
+        EXPECT_FALSE(e.err.isEmpty());
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

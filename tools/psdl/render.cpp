@@ -1,0 +1,158 @@
+#include "subcommands.h"
+#include "tool_support.h"
+
+#include "display_list_painter.h"
+#include "drawing.h"
+#include "file_io.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+#include <span>
+
+namespace psdltool {
+
+namespace {
+
+constexpr int kMaxSize = 8192;
+constexpr std::int64_t kMaxExtent = 1'000'000'000;
+
+std::optional<std::int64_t> boundedNumber(const QString& text, std::int64_t lo, std::int64_t hi) {
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok || value < lo || value > hi)
+        return std::nullopt;
+    return value;
+}
+
+// The smallest multiple of 100 whose square (0, 0)-(E, E) holds every vertex
+// under the view's mapping (world + E / 2): -E/2 <= coordinate < E/2, so that
+// the last row and column of pixels still belong to the picture.
+std::int64_t fittingExtent(const quenmarsh::TerrainDocument& doc) {
+    std::int64_t need = 0; // twice the largest reach from the origin
+    for (std::int64_t v = 1; v <= doc.vertexCount; ++v) {
+        for (std::int64_t c : {std::int64_t{doc.x(v)}, std::int64_t{doc.y(v)}})
+            need = std::max(need, c < 0 ? -2 * c : 2 * c + 1);
+    }
+    return std::max<std::int64_t>(100, (need + 99) / 100 * 100);
+}
+
+} // namespace
+
+int runRender(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Draw one drawing mode of a terrain file, as the editor draws it, over the whole "
+        "coordinate square (0, 0)-(E, E) into a square PNG picture on white."));
+    const QCommandLineOption mode(
+        QStringLiteral("mode"),
+        QStringLiteral("vertex-points, polygon-points (the default) or polygons."),
+        QStringLiteral("MODE"), QStringLiteral("polygon-points"));
+    const QCommandLineOption detailed(
+        QStringLiteral("detailed"),
+        QStringLiteral("The detailed view: attribute points and detail lines too."));
+    const QCommandLineOption extent(
+        QStringLiteral("extent"),
+        QStringLiteral("Side E of the coordinate square, 1 to %1 (default: the smallest multiple "
+                       "of 100 that holds every vertex).")
+            .arg(kMaxExtent),
+        QStringLiteral("E"));
+    const QCommandLineOption size(
+        QStringLiteral("size"),
+        QStringLiteral("Side of the picture in pixels, 1 to %1 (default 1024).").arg(kMaxSize),
+        QStringLiteral("N"), QStringLiteral("1024"));
+    parser.addOptions({mode, detailed, extent, size});
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The terrain file."));
+    parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The PNG file to write."));
+    if (auto status = parseSubcommand(parser, QStringLiteral("render"), arguments, 2, 2))
+        return *status;
+
+    const QString modeName = parser.value(mode);
+    if (modeName != QLatin1String("vertex-points") && modeName != QLatin1String("polygon-points") &&
+        modeName != QLatin1String("polygons")) {
+        printError(QStringLiteral("render: --mode must be vertex-points, polygon-points or "
+                                  "polygons, not '%1'")
+                       .arg(modeName));
+        return kBadUsage;
+    }
+    const auto side = boundedNumber(parser.value(size), 1, kMaxSize);
+    if (!side) {
+        printError(QStringLiteral("render: --size must be a whole number from 1 to %1, not '%2'")
+                       .arg(kMaxSize)
+                       .arg(parser.value(size)));
+        return kBadUsage;
+    }
+    std::optional<std::int64_t> square;
+    if (parser.isSet(extent)) {
+        square = boundedNumber(parser.value(extent), 1, kMaxExtent);
+        if (!square) {
+            printError(
+                QStringLiteral("render: --extent must be a whole number from 1 to %1, not '%2'")
+                    .arg(kMaxExtent)
+                    .arg(parser.value(extent)));
+            return kBadUsage;
+        }
+    }
+
+    const QStringList files = parser.positionalArguments();
+    LoadedTerrain terrain;
+    if (auto error = loadTerrainFile(files[0], terrain, false)) {
+        printError(QStringLiteral("%1: %2").arg(files[0], *error));
+        return kFileFailed;
+    }
+    if (!square)
+        square = fittingExtent(terrain.doc);
+
+    // The editor's own drawing, on a canvas of N x N pixels.
+    const auto n = static_cast<std::int32_t>(*side);
+    quenmarsh::view::CanvasModel canvas(n, n);
+    quenmarsh::Selection selection;
+    selection.documentLoaded = true;
+    quenmarsh::view::ViewState state;
+    state.viewExtent = static_cast<std::int32_t>(*square);
+    struct Host final : quenmarsh::view::ViewHost {
+        bool detailed = false;
+        bool detailedView() override { return detailed; }
+    } host;
+    host.detailed = parser.isSet(detailed);
+    const quenmarsh::view::View view{terrain.doc, selection, state, canvas, host};
+    canvas.applySquare(0, 0, state.viewExtent, state.viewExtent);
+    if (modeName == QLatin1String("vertex-points"))
+        quenmarsh::view::command8(view);
+    else if (modeName == QLatin1String("polygon-points"))
+        quenmarsh::view::command7(view);
+    else
+        quenmarsh::view::command4(view);
+
+    QImage picture(n, n, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        quenmarsh::shell::paintDisplayList(painter, canvas.displayList(), picture.rect());
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG")) {
+        printError(QStringLiteral("%1: the picture could not be encoded").arg(files[1]));
+        return kFileFailed;
+    }
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(png.constData()),
+        static_cast<std::size_t>(png.size()));
+    if (auto error = quenmarsh::shell::writeFileAtomically(files[1], bytes)) {
+        printError(error->message);
+        return kFileFailed;
+    }
+    printOut(QStringLiteral("%1: %2 x %2 pixels, square (0, 0)-(%3, %3), %4%5")
+                 .arg(files[1])
+                 .arg(n)
+                 .arg(state.viewExtent)
+                 .arg(modeName, host.detailed ? QStringLiteral(", detailed") : QString()));
+    return kSuccess;
+}
+
+} // namespace psdltool
