@@ -151,6 +151,7 @@ void Form1FilesTest::openFillsEveryList() {
     QCOMPARE(rows(f.List9->model()), (QStringList{"000001", "000002", "000003"}));
     QCOMPARE(listRows(f.List7), (QStringList{"1 : asphalt", "2 : " + kMarkupName}));
     QCOMPARE(rows(f.Combo1->model()), (QStringList{"1", "2"}));
+    QCOMPARE(f.Combo1->currentText(), QString());
     QCOMPARE(listRows(f.List6),
              (QStringList{"______________", "Polygone 1", "1.data : 3", "2.data : 4",
                           "______________", "Polygone 2", "1.data : 2", "2.data : 0"}));

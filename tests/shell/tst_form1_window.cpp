@@ -202,8 +202,9 @@ void Form1WindowTest::windowFacts() {
     QCOMPARE(combo->count(), 0);
     auto* master = child<QCheckBox>(*form, QStringLiteral("Master"));
     QVERIFY(!master->isChecked());
-    QCOMPARE(master->palette().color(QPalette::Window), QColor(0, 255, 0));
-    QVERIFY(master->autoFillBackground());
+    const QImage masterFace = master->grab().toImage();
+    QCOMPARE(masterFace.pixelColor(masterFace.width() - 2, masterFace.height() / 2),
+             QColor(0, 255, 0));
     QCOMPARE(child(*form, QStringLiteral("OuterPict"))->palette().color(QPalette::Window),
              QColor(128, 128, 255));
     QCOMPARE(child(*form, QStringLiteral("List2"))->palette().color(QPalette::Base),

@@ -248,6 +248,8 @@ void Form1::buildToolbar(QWidget* area) {
     Master->setObjectName(QStringLiteral("Master"));
     Master->setToolTip(
         QStringLiteral("Show Real data in the Polygon Data Field and draws all the polygons."));
+    // A check box paints its background in the button role.
+    Master->setBackgroundRole(QPalette::Window);
     fill(Master, QPalette::Window, kMasterGreen);
     placeTwips(Master, 11520, 0, 1695, 195);
     Master->setChecked(false);
@@ -652,6 +654,8 @@ void Form1::loadFromChannel1(const QString& path) {
     List7->addItems(toQStrings(rows.list7));
     Combo1->clear();
     Combo1->addItems(toQStrings(rows.combo1));
+    // Adding rows picks none: the selector's text stays as clearall left it.
+    Combo1->setCurrentIndex(-1);
     List6->addItems(toQStrings(rows.list6));
     List8->addItems(toQStrings(rows.list8));
 
