@@ -171,6 +171,16 @@ TEST(Canvas, WidgetsAndTheirPlaces) {
     EXPECT_LE(largest.height(), 489);
     EXPECT_EQ(img.pixel(0, 0), qRgb(255, 255, 255));
     EXPECT_EQ(img.pixel(640, 0), qRgb(255, 255, 255));
+
+    // The same when drawing asks for a repaint on screen.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.window));
+    largest = QRect();
+    h.inner->setPoint(1500, 1500, view::kDarkBlue);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(largest.isEmpty());
+    EXPECT_LE(largest.width(), 641);
+    EXPECT_LE(largest.height(), 489);
 }
 
 TEST(Canvas, PolygonPointsShowWhereTheMappingPutsThemAndPanWithTheBars) {
