@@ -283,32 +283,38 @@ std::optional<LoadError> Reader::readVertices() {
     if (n <= 0)
         return std::nullopt;
 
+    // Each real is checked as it comes, those of a last record the file cuts
+    // short too, before the end of the file is reported.
+    const auto badReal = [&](std::uint64_t at, unsigned r, std::int32_t vertex) {
+        const float real = loadF32(data_ + at);
+        std::string reason;
+        if (std::isnan(real))
+            reason = "a coordinate is not a number";
+        else if (std::isinf(real))
+            reason = "a coordinate is infinite";
+        else
+            reason = "the coordinate " + singleToText(real) + " does not fit a 32-bit whole number";
+        return refused(LoadError::Kind::BadValue, at, numbered(kRealNames[r], vertex), reason);
+    };
     const auto whole = static_cast<std::int32_t>(
         std::min<std::uint64_t>(static_cast<std::uint64_t>(n), remaining() / 12));
     if (buildRows_)
         rows_.list9.reserve(static_cast<std::size_t>(whole));
-    for (std::int32_t i = 0; i < whole; ++i) {
-        for (unsigned r = 0; r < 3; ++r) {
-            const float real = loadF32(data_ + pos_ + 4 * r);
-            if (fitsInt32(real))
-                continue;
-            std::string reason;
-            if (std::isnan(real))
-                reason = "a coordinate is not a number";
-            else if (std::isinf(real))
-                reason = "a coordinate is infinite";
-            else
-                reason =
-                    "the coordinate " + singleToText(real) + " does not fit a 32-bit whole number";
-            return refused(LoadError::Kind::BadValue, pos_ + 4 * r, numbered(kRealNames[r], i + 1),
-                           reason);
-        }
+    for (std::int32_t i = 1; i <= whole; ++i) {
+        for (unsigned r = 0; r < 3; ++r)
+            if (!fitsInt32(loadF32(data_ + pos_ + 4 * r)))
+                return badReal(pos_ + 4 * r, r, i);
         pos_ += psdl::kVertexRecordSize;
         if (buildRows_)
-            rows_.list9.push_back(vertexRowText(i + 1));
+            rows_.list9.push_back(vertexRowText(i));
     }
-    if (whole < n)
-        return truncated(numbered(kRealNames[remaining() / 4], whole + 1));
+    if (whole < n) {
+        const auto present = static_cast<unsigned>(remaining() / 4);
+        for (unsigned r = 0; r < present; ++r)
+            if (!fitsInt32(loadF32(data_ + pos_ + 4 * r)))
+                return badReal(pos_ + 4 * r, r, whole + 1);
+        return truncated(numbered(kRealNames[present], whole + 1));
+    }
     return std::nullopt;
 }
 

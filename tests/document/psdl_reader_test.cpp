@@ -426,6 +426,13 @@ std::vector<FailureCase> failureCases() {
          "the value 32767 is beyond the largest the editor takes, 32766 (attribute word 1 of "
          "polygon 1 at byte 106)"},
 
+        {"NaN in a record the file cuts short",
+         [nan] {
+             auto b = smallWith([nan](auto& s) { s.vertices[2][0] = nan; });
+             b.resize(42);
+             return b;
+         }(),
+         Kind::BadValue, "a coordinate is not a number (X of vertex 3 at byte 36)"},
         {"NaN", smallWith([nan](auto& s) { s.vertices[1][0] = nan; }), Kind::BadValue,
          "a coordinate is not a number (X of vertex 2 at byte 24)"},
         {"infinity", smallWith([inf](auto& s) { s.vertices[2][1] = inf; }), Kind::BadValue,
@@ -523,7 +530,8 @@ TEST(PsdlReader, RefusesAbsurdCountsFromTheBytesAtHand) {
              s.vertexCount = 50000;
              return s.bytes();
          }(),
-         "file ends at byte 28 while reading Z of vertex 2"},
+         "the coordinate -6.259853E+18 does not fit a 32-bit whole number (X of vertex 2 at byte "
+         "24)"},
         {"polygon count at the capacity",
          [&] {
              TerrainSpec s;
