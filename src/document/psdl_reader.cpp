@@ -401,7 +401,7 @@ std::optional<LoadError> Reader::readPolygons() {
     if (buildRows_) {
         rows_.combo1.reserve(count);
         for (std::int32_t p = 1; p <= polygonCount_; ++p)
-            rows_.combo1.push_back(numbered("", p));
+            rows_.combo1.push_back(intToText(p));
         rows_.list2.push_back(concat("PolygonerTotal : ", polygonCount_));
         rows_.list6.reserve(4 * count);
         rows_.list8.reserve(count);
@@ -444,10 +444,10 @@ std::optional<LoadError> Reader::readPolygon(std::int32_t p) {
     const std::int64_t firstAttributePos = static_cast<std::int64_t>(outline) + 3;
     const std::int64_t lastAttributePos = static_cast<std::int64_t>(outline) + attributes;
     if ((writesOutline || writesAttributes) && p > kMaxPointListPolygon) {
-        const bool byOutline = writesOutline;
         return limit(
-            byOutline ? outlineAt : attributeAt,
-            numbered(byOutline ? "outline count of polygon " : "attribute count of polygon ", p),
+            writesOutline ? outlineAt : attributeAt,
+            numbered(writesOutline ? "outline count of polygon " : "attribute count of polygon ",
+                     p),
             "polygon " + std::to_string(p) +
                 " has points, but the editor keeps points only for polygons 1 to " +
                 std::to_string(kMaxPointListPolygon));
@@ -462,13 +462,14 @@ std::optional<LoadError> Reader::readPolygon(std::int32_t p) {
                      "the attribute words of polygon " + std::to_string(p) +
                          " would reach point position " + std::to_string(lastAttributePos) +
                          "; a polygon holds at most " + std::to_string(kMaxPointListPosition));
-    if (writesAttributes && firstAttributePos < 0)
-        return limit(attributeAt, numbered("attribute count of polygon ", p),
-                     "with " + std::to_string(outline) +
-                         " outline entries, the attribute words of "
-                         "polygon " +
-                         std::to_string(p) + " would start at point position " +
-                         std::to_string(firstAttributePos) + ", before the first position 0");
+    if (writesAttributes && firstAttributePos < 0) {
+        const std::string reason = "with " + std::to_string(outline) +
+                                   " outline entries, the attribute words of polygon " +
+                                   std::to_string(p) + " would start at point position " +
+                                   std::to_string(firstAttributePos) +
+                                   ", before the first position 0";
+        return limit(attributeAt, numbered("attribute count of polygon ", p), reason);
+    }
 
     if (writesOutline || writesAttributes)
         staged.lastPosition = static_cast<std::int32_t>(std::max<std::int64_t>(
