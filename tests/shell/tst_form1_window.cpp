@@ -1,7 +1,9 @@
 // The main window as the user meets it: its controls and menus, activation,
 // the access code and the developer panels.
 
+#include "canvas_widget.h"
 #include "form1.h"
+#include "scroll_bars.h"
 #include "shell_test_support.h"
 #include "twips.h"
 
@@ -237,16 +239,17 @@ void Form1WindowTest::windowFacts() {
     QCOMPARE(maker->geometry().right() + 1, twips(12240) + twips(1215));
     QVERIFY(maker->width() >= maker->sizeHint().width());
 
-    // The bars as set for the 3000-unit canvas: 0 down to -2993 (-2991), centred.
+    // The bars as set for the 3000-unit canvas: 0 down to -2993 (-2991),
+    // centred. QScrollBar holds such a range mirrored (0 to 2993).
     auto* vbar = child<QScrollBar>(*form, QStringLiteral("Vbar"));
     auto* hbar = child<QScrollBar>(*form, QStringLiteral("Hbar"));
-    QTRY_COMPARE(vbar->minimum(), -2993);
-    QCOMPARE(vbar->maximum(), 0);
-    QCOMPARE(vbar->value(), -1496);
+    QTRY_COMPARE(vbar->maximum(), 2993);
+    QCOMPARE(vbar->minimum(), 0);
+    QCOMPARE(barValue(vbar), -1496);
     QCOMPARE(vbar->pageStep(), 7);
     QCOMPARE(vbar->singleStep(), 1);
-    QCOMPARE(hbar->minimum(), -2991);
-    QCOMPARE(hbar->value(), -1496);
+    QCOMPARE(hbar->maximum(), 2991);
+    QCOMPARE(barValue(hbar), -1496);
     QCOMPARE(hbar->pageStep(), 9);
     QCOMPARE(hbar->singleStep(), 2);
 }
@@ -368,12 +371,17 @@ void Form1WindowTest::activationOnReturnFromSecondaryWindow() {
     form.openCommand();
     QVERIFY(form.documentLoaded());
     QCOMPARE(form.viewExtent(), 10000);
+    // A zoom applies its square; the activation later leaves it.
+    form.zoomplus->click();
+    QCOMPARE(form.InnerPict->model().square(), (quenmarsh::view::Square{0, 0, 9000, 9000}));
     const QString named = form.caption();
     form.Combo1->setEditText(QStringLiteral("2"));
     form.Text1->setText(QStringLiteral("17"));
     form.Text3->setText(QStringLiteral("-4"));
     form.resize(form.width(), form.height() - 40);
     QTRY_VERIFY(form.frameGeometry().height() != twips(8925));
+    form.Vbar->setValue(40);
+    QCOMPARE(form.InnerPict->canvasTop(), -40);
 
     (help ? form.helptext : form.about)->trigger();
     QWidget* secondary = help ? form.helpWindow() : form.aboutWindow();
@@ -393,18 +401,22 @@ void Form1WindowTest::activationOnReturnFromSecondaryWindow() {
         QCOMPARE(form.caption(), named);
         QCOMPARE(form.Text1->text(), QStringLiteral("17"));
         QCOMPARE(form.Combo1->currentText(), QStringLiteral("2"));
-        QCOMPARE(form.viewExtent(), 10000);
+        QCOMPARE(form.viewExtent(), 9000);
         return;
     }
     QCOMPARE(form.caption(), QStringLiteral("Quenmarsh"));
     QCOMPARE(form.titleText(), QStringLiteral("Quenmarsh"));
     QCOMPARE(form.viewExtent(), 3000);
+    QCOMPARE(form.InnerPict->model().square(), (quenmarsh::view::Square{0, 0, 9000, 9000}));
     QCOMPARE(form.canvasWidth(), 3000.0);
     QCOMPARE(form.canvasHeight(), 3000.0);
     for (QLineEdit* t : {form.Text1, form.Text2, form.Text3})
         QCOMPARE(t->text(), QStringLiteral("0"));
     QCOMPARE(form.Combo1->currentText(), QStringLiteral("1"));
     QTRY_COMPARE(form.frameGeometry().height(), twips(8925));
+    // Setting the height back resized the window: the canvas is centred again.
+    QCOMPARE(barValue(form.Vbar), -1496);
+    QCOMPARE(form.InnerPict->canvasTop(), -1496);
     // Only the text: the document and its rows stay.
     QVERIFY(form.documentLoaded());
     QCOMPARE(form.Combo1->count(), 2);

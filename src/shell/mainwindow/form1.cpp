@@ -1,13 +1,21 @@
 #include "form1.h"
 
+#include "about_window.h"
+#include "canvas_host.h"
+#include "canvas_widget.h"
 #include "file_io.h"
+#include "help_window.h"
+#include "inspection.h"
 #include "psdl_layout.h"
 #include "psdl_reader.h"
 #include "psdl_writer.h"
+#include "scroll_bars.h"
 #include "twips.h"
 #include "user_dialogs.h"
+#include "vertex_editing.h"
 #include "vertex_list_model.h"
 #include "view_geometry.h"
+#include "viewport_widget.h"
 
 #include "quenmarsh_version.h"
 
@@ -23,6 +31,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -48,7 +57,6 @@ namespace quenmarsh::shell {
 namespace {
 
 const QColor kFrameGrey(224, 224, 224);
-const QColor kViewportBlue(128, 128, 255);
 const QColor kMasterGreen(0, 255, 0);
 const QColor kMakerBlue(0, 0, 255);
 
@@ -161,6 +169,24 @@ QString quoted(const QString& path) {
     return QStringLiteral("\"%1\"").arg(path);
 }
 
+// Reals in the lists use the user's decimal separator. The core writes one
+// byte for it; a locale whose separator is no Latin-1 character gets a point.
+char decimalSeparator() {
+    const QString point = QLocale().decimalPoint();
+    if (point.size() == 1 && point.at(0).unicode() > 0 && point.at(0).unicode() < 0x100)
+        return point.at(0).toLatin1();
+    return '.';
+}
+
+// The core's texts hold single bytes (digits, signs, the separator above).
+QString fromCore(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string toCore(const QString& text) {
+    return text.toStdString();
+}
+
 } // namespace
 
 Form1::Form1(std::unique_ptr<UserDialogs> dialogs, QWidget* parent)
@@ -196,7 +222,11 @@ Form1::Form1(std::unique_ptr<UserDialogs> dialogs, QWidget* parent)
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &Form1::onFocusWindowChanged);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    // Destroying the Help and About windows moves the focus; this window must
+    // no longer hear of it.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 // ---------------------------------------------------------------------------
 // Layout
@@ -257,19 +287,9 @@ void Form1::buildToolbar(QWidget* area) {
 }
 
 void Form1::buildViewArea(QWidget* area) {
-    OuterPict = new QFrame(area);
-    OuterPict->setObjectName(QStringLiteral("OuterPict"));
-    OuterPict->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    OuterPict->setLineWidth(2);
-    fill(OuterPict, QPalette::Window, kViewportBlue);
+    OuterPict = new ViewportWidget(area);
     placeTwips(OuterPict, 120, 480, 9615, 7335);
-
-    // Placeholder canvas: the drawing canvas replaces it, and the view hooks
-    // below keep its state meanwhile.
-    InnerPict = new QWidget(OuterPict);
-    InnerPict->setObjectName(QStringLiteral("InnerPict"));
-    fill(InnerPict, QPalette::Window, Qt::white);
-    InnerPict->setGeometry(OuterPict->contentsRect());
+    InnerPict = new CanvasWidget(OuterPict);
 
     Vbar = new QScrollBar(Qt::Vertical, area);
     Vbar->setObjectName(QStringLiteral("Vbar"));
@@ -278,6 +298,9 @@ void Form1::buildViewArea(QWidget* area) {
     Hbar = new QScrollBar(Qt::Horizontal, area);
     Hbar->setObjectName(QStringLiteral("Hbar"));
     placeTwips(Hbar, 360, 7800, 9615, 225);
+
+    OuterPict->setScrollBars(Vbar, Hbar);
+    host_ = std::make_unique<CanvasHost>(InnerPict, ProgressBar1, Master);
 }
 
 void Form1::buildFrames(QWidget* area) {
@@ -412,8 +435,29 @@ void Form1::connectCommands() {
     connect(helptext, &QAction::triggered, this, &Form1::showHelpWindow);
     connect(about, &QAction::triggered, this, &Form1::showAboutWindow);
     connect(Command16, &QToolButton::clicked, this, &Form1::developerToggle);
-    connect(Vbar, &QScrollBar::valueChanged, this, &Form1::canvasBarsMoved);
-    connect(Hbar, &QScrollBar::valueChanged, this, &Form1::canvasBarsMoved);
+
+    // The bars move the canvas, also while a thumb is dragged (the bars
+    // track), and never redraw it.
+    connect(Vbar, &QScrollBar::valueChanged, this,
+            [this] { InnerPict->setCanvasTop(barValue(Vbar)); });
+    connect(Hbar, &QScrollBar::valueChanged, this,
+            [this] { InnerPict->setCanvasLeft(barValue(Hbar)); });
+
+    connect(Command8, &QToolButton::clicked, this, [this] { view::command8(view()); });
+    connect(Command7, &QToolButton::clicked, this, [this] { view::command7(view()); });
+    connect(Command4, &QToolButton::clicked, this, [this] { view::command4(view()); });
+    connect(Command5, &QToolButton::clicked, this, [this] { view::command5(view()); });
+    connect(zoomplus, &QToolButton::clicked, this, [this] { view::zoomIn(view()); });
+    connect(zoomminus, &QToolButton::clicked, this, [this] { view::zoomOut(view()); });
+
+    // A pick is a click (or a row chosen in the selector): moving through a
+    // list with the keys picks nothing, and keys in List5 go to the access code.
+    connect(Combo1, &QComboBox::activated, this, &Form1::polygonPick);
+    connect(List5, &QAbstractItemView::clicked, this, &Form1::rowPick);
+    connect(List9, &QAbstractItemView::clicked, this, &Form1::vertexPick);
+    connect(Command2, &QToolButton::clicked, this, [this] { heightStep(1); });
+    connect(Command6, &QToolButton::clicked, this, [this] { heightStep(-1); });
+    connect(InnerPict, &CanvasWidget::markerDropped, this, &Form1::drop);
     List5->installEventFilter(this);
 }
 
@@ -436,7 +480,7 @@ void Form1::resizeEvent(QResizeEvent* event) {
 
 void Form1::closeEvent(QCloseEvent* event) {
     // The frame's close button ends the program: Help and About go with it.
-    for (QWidget* w : {helpWindow_.data(), aboutWindow_.data()})
+    for (QWidget* w : {helpWindow(), aboutWindow()})
         if (w)
             w->close();
     event->accept();
@@ -450,10 +494,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Form1::isSecondaryWindow(const QWindow* window) const {
-    for (QWidget* w : {helpWindow_.data(), aboutWindow_.data()})
-        if (w && w->windowHandle() == window)
-            return true;
-    return false;
+    return secondary_.isOwnWindow(window);
 }
 
 // A window becomes active for many reasons. Activation resets the caption, so
@@ -479,8 +520,8 @@ void Form1::onFocusWindowChanged(QWindow* window) {
     }
     if (isSecondaryWindow(window)) {
         lastFocus_ = FocusOrigin::Secondary;
-        lastSecondary_ =
-            helpWindow_ && helpWindow_->windowHandle() == window ? helpWindow_ : aboutWindow_;
+        QWidget* help = helpWindow();
+        lastSecondary_ = help && help->windowHandle() == window ? help : aboutWindow();
         return;
     }
     lastFocus_ = FocusOrigin::Other;
@@ -500,7 +541,7 @@ void Form1::activation() {
 
     titleText_ = QString::fromLatin1(kProgramTitle);
     setCaption(titleText_);
-    viewExtent_ = view::kExtentAfterActivation;
+    view::activate(viewState_);
     for (QLineEdit* t : {Text1, Text2, Text3})
         t->setText(QStringLiteral("0"));
     // Only the text: this is not a pick.
@@ -572,7 +613,7 @@ void Form1::newCommand() {
 
 void Form1::exitCommand() {
     clearall();
-    for (QWidget* w : {helpWindow_.data(), aboutWindow_.data()})
+    for (QWidget* w : {helpWindow(), aboutWindow()})
         if (w)
             w->close();
     hide();
@@ -628,7 +669,7 @@ void Form1::openPath(const QString& path) {
 void Form1::loadFromChannel1(const QString& path) {
     WaitCursor wait;
     selection_.documentLoaded = true;
-    viewExtent_ = view::kExtentAfterLoad;
+    view::startLoading(viewState_);
 
     QByteArray bytes;
     if (channel1_.seek(0))
@@ -714,15 +755,27 @@ void Form1::saveCommand() {
 }
 
 // ---------------------------------------------------------------------------
-// View hooks (placeholder canvas)
+// View
+
+view::View Form1::view() {
+    return view::View{document_, selection_, viewState_, *InnerPict, *host_};
+}
+
+double Form1::canvasWidth() const {
+    return InnerPict->canvasWidth();
+}
+
+double Form1::canvasHeight() const {
+    return InnerPict->canvasHeight();
+}
 
 void Form1::setCanvasSize(double width, double height) {
-    canvasHeight_ = height;
-    canvasWidth_ = width;
+    InnerPict->setCanvasHeight(height);
+    InnerPict->setCanvasWidth(width);
 }
 
 void Form1::clearCanvas() {
-    InnerPict->update();
+    InnerPict->clear();
 }
 
 void Form1::refreshCanvas() {
@@ -731,69 +784,115 @@ void Form1::refreshCanvas() {
 
 void Form1::scrollsetup() {
     const view::ScrollSetup s =
-        view::scrollsetup(view::kViewportWidth, view::kViewportHeight, canvasWidth_, canvasHeight_);
-    // The bars run from 0 down to a negative maximum (the canvas is larger
-    // than the viewport). A Qt bar needs minimum <= maximum, so such a range
-    // is set the other way round and drawn inverted: the thumb still sits at
-    // the top or left edge for 0 and moves down or right as the value falls.
-    const auto apply = [](QScrollBar* bar, const view::ScrollBarSettings& b) {
-        const bool reversed = b.maximum < b.minimum;
-        bar->setInvertedAppearance(reversed);
-        bar->setInvertedControls(reversed);
-        bar->setRange(std::min(b.minimum, b.maximum), std::max(b.minimum, b.maximum));
-        bar->setValue(b.value);
-        bar->setPageStep(b.largeChange);
-        bar->setSingleStep(b.smallChange);
-    };
-    apply(Vbar, s.vbar);
-    apply(Hbar, s.hbar);
-}
-
-void Form1::canvasBarsMoved() {
-    canvasTop_ = Vbar->value();
-    canvasLeft_ = Hbar->value();
+        view::scrollsetup(view::kViewportWidth, view::kViewportHeight, InnerPict->canvasWidth(),
+                          InnerPict->canvasHeight());
+    applyBarSettings(Vbar, s.vbar);
+    applyBarSettings(Hbar, s.hbar);
 }
 
 void Form1::afterLoad() {
-    // Applying the 0..viewExtent square and drawing the polygon points belong
-    // to the canvas.
+    view::finishLoading(view());
 }
 
 // ---------------------------------------------------------------------------
-// Secondary windows (placeholders until the Help and About windows exist)
+// Inspection and editing
 
-QWidget* Form1::makeHelpWindow() {
-    auto* w = new QWidget(this, Qt::Window);
-    w->setObjectName(QStringLiteral("Form2"));
-    w->setWindowTitle(QStringLiteral("Help"));
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->resize(twipsSize(10530, 8205));
-    return w;
+QString Form1::selectedPolygonRow() const {
+    const QList<QListWidgetItem*> selected = List5->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text();
 }
 
-QWidget* Form1::makeAboutWindow() {
-    auto* w = new QWidget(this, Qt::Window);
-    w->setObjectName(QStringLiteral("frmAbout"));
-    w->setWindowTitle(QStringLiteral("About..."));
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->resize(twipsSize(5580, 3495));
-    return w;
+void Form1::setFields(const std::string& x, const std::string& y, const std::string& z) {
+    Text1->setText(fromCore(x));
+    Text2->setText(fromCore(y));
+    Text3->setText(fromCore(z));
+}
+
+void Form1::setMarkerToolTip(const std::string& text) {
+    InnerPict->setMarkerToolTip(fromCore(text));
+}
+
+void Form1::polygonPick() {
+    const bool detailed = host_->detailedView();
+    host_->showWaitCursor();
+    const std::vector<std::string> rows =
+        editing::polygonPick(document_, selection_, toCore(Combo1->currentText()), detailed);
+    List5->clear();
+    List5->addItems(toQStrings(rows));
+    host_->showNormalCursor();
+    view::lines(view());
+}
+
+void Form1::rowPick() {
+    showPick(editing::rowPick(document_, selection_, toCore(selectedPolygonRow()),
+                              host_->detailedView(), viewState_.viewExtent, decimalSeparator()));
+}
+
+void Form1::showPick(const editing::PickResult& r) {
+    Label8->setText(fromCore(r.label8));
+    if (r.fields)
+        setFields(r.fields->x, r.fields->y, r.fields->z);
+    if (r.markerToolTip)
+        setMarkerToolTip(*r.markerToolTip);
+    if (r.marker) {
+        InnerPict->setMarkerVisible(true);
+        InnerPict->setMarkerLeft(r.marker->left);
+        InnerPict->setMarkerTop(r.marker->top);
+    }
+}
+
+void Form1::vertexPick() {
+    QString row;
+    if (const QItemSelectionModel* s = List9->selectionModel(); s && s->hasSelection())
+        row = s->selectedIndexes().value(0).data().toString();
+    showPick(editing::vertexPick(document_, selection_, toCore(row), viewState_.viewExtent,
+                                 decimalSeparator()));
+}
+
+void Form1::heightStep(int step) {
+    const editing::HeightResult r =
+        editing::heightStep(document_, selection_, toCore(selectedPolygonRow()), step);
+    if (r.label8)
+        Label8->setText(fromCore(*r.label8));
+    if (r.text3)
+        Text3->setText(fromCore(*r.text3));
+}
+
+void Form1::drop(float x, float y) {
+    const std::optional<editing::DropResult> r =
+        editing::drop(document_, selection_, x, y, viewState_.viewExtent, decimalSeparator());
+    if (!r)
+        return;
+    InnerPict->setMarkerTop(r->marker.top);
+    InnerPict->setMarkerLeft(r->marker.left);
+    // The diagnostic rows go in whether List6 shows or not.
+    List6->clear();
+    List6->addItems(toQStrings(r->diagnostics));
+    setFields(r->fields.x, r->fields.y, r->fields.z);
+    setMarkerToolTip(r->markerToolTip);
+}
+
+// ---------------------------------------------------------------------------
+// Secondary windows
+
+QWidget* Form1::helpWindow() const {
+    return secondary_.helpWindow();
+}
+
+QWidget* Form1::aboutWindow() const {
+    return secondary_.aboutWindow();
+}
+
+void Form1::setHelpPictureProvider(HelpPictureProvider pictures) {
+    secondary_.setHelpPictureProvider(std::move(pictures));
 }
 
 void Form1::showHelpWindow() {
-    if (!helpWindow_)
-        helpWindow_ = makeHelpWindow();
-    helpWindow_->show();
-    helpWindow_->raise();
-    helpWindow_->activateWindow();
+    secondary_.showHelp();
 }
 
 void Form1::showAboutWindow() {
-    if (!aboutWindow_)
-        aboutWindow_ = makeAboutWindow();
-    aboutWindow_->show();
-    aboutWindow_->raise();
-    aboutWindow_->activateWindow();
+    secondary_.showAbout();
 }
 
 } // namespace quenmarsh::shell

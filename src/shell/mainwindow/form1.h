@@ -9,6 +9,9 @@
 // so tests and later parts of the program find them by those names. Places and
 // sizes are written in twips and turned into pixels by the twips helpers.
 
+#include "drawing.h"
+#include "help_pictures.h"
+#include "secondary_windows.h"
 #include "terrain_document.h"
 #include "user_dialogs.h"
 
@@ -18,6 +21,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 class QAction;
 class QCheckBox;
@@ -34,9 +38,16 @@ class QScrollBar;
 class QToolButton;
 class QWindow;
 
+namespace quenmarsh::editing {
+struct PickResult;
+}
+
 namespace quenmarsh::shell {
 
+class CanvasHost;
+class CanvasWidget;
 class VertexListModel;
+class ViewportWidget;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -51,25 +62,30 @@ public:
     TerrainDocument& document() { return document_; }
     const Selection& selection() const { return selection_; }
     bool documentLoaded() const { return selection_.documentLoaded; }
-    int viewExtent() const { return viewExtent_; }
-    bool vertexPointsMode() const { return vertexPointsMode_; }
-    bool polygonPointsMode() const { return polygonPointsMode_; }
-    bool polygonsMode() const { return polygonsMode_; }
+    // viewExtent and the drawing mode flags, in one place for the view code.
+    const view::ViewState& viewState() const { return viewState_; }
+    int viewExtent() const { return viewState_.viewExtent; }
+    bool vertexPointsMode() const { return viewState_.modes.vertexPointsMode; }
+    bool polygonPointsMode() const { return viewState_.modes.polygonPointsMode; }
+    bool polygonsMode() const { return viewState_.modes.polygonsMode; }
     const QString& titleText() const { return titleText_; }
     const QString& keyBuffer() const { return keyBuffer_; }
     // The caption as the title bar shows it (windowTitle() holds it escaped).
     const QString& caption() const { return caption_; }
     // Canvas size in viewport units, as the last activation set it.
-    double canvasWidth() const { return canvasWidth_; }
-    double canvasHeight() const { return canvasHeight_; }
+    double canvasWidth() const;
+    double canvasHeight() const;
     // Channel 1: the source file of the loaded document, open read-only from a
     // successful load until the window is next cleared.
     bool sourceOpen() const { return channel1_.isOpen(); }
     QString sourcePath() const { return channel1_.fileName(); }
 
     // The Help and About windows while they exist (null otherwise).
-    QWidget* helpWindow() const { return helpWindow_; }
-    QWidget* aboutWindow() const { return aboutWindow_; }
+    QWidget* helpWindow() const;
+    QWidget* aboutWindow() const;
+    // Where the help page's pictures come from; used when the Help window is
+    // next created. Without one it shows drawn likenesses.
+    void setHelpPictureProvider(HelpPictureProvider pictures);
 
     // --- Commands ----------------------------------------------------------
     void openCommand();     // Command9, menu "Open"
@@ -80,6 +96,13 @@ public:
     void developerToggle(); // Command16 and a complete access code
     void showHelpWindow();  // menu bar "Help"
     void showAboutWindow(); // menu bar "About"
+
+    // Inspection and editing, as the controls' events run them.
+    void polygonPick();          // a row of Combo1 picked
+    void rowPick();              // click on List5
+    void vertexPick();           // click on List9
+    void heightStep(int step);   // Command2 (+1), Command6 (-1)
+    void drop(float x, float y); // picture2 released over the canvas (canvas units)
 
     // --- Controls ----------------------------------------------------------
     // Toolbar
@@ -98,8 +121,8 @@ public:
     QProgressBar* ProgressBar1 = nullptr;
     QCheckBox* Master = nullptr;
     // View area
-    QFrame* OuterPict = nullptr;
-    QWidget* InnerPict = nullptr;
+    ViewportWidget* OuterPict = nullptr;
+    CanvasWidget* InnerPict = nullptr;
     QScrollBar* Vbar = nullptr;
     QScrollBar* Hbar = nullptr;
     // Right-hand frames
@@ -176,18 +199,22 @@ private:
     void loadFromChannel1(const QString& path);
     void failLoad(const QString& path, const QString& reason);
 
-    // --- View hooks --------------------------------------------------------
-    // The canvas here is a plain placeholder; the view code takes these over.
+    // --- View ----------------------------------------------------------------
+    // What the drawing operations of src/view work on: this window's document,
+    // selection, view state, canvas and host.
+    view::View view();
     void setCanvasSize(double width, double height);
     void clearCanvas();
     void refreshCanvas();
     void scrollsetup();
     void afterLoad(); // applies the square and draws the polygon points
-    void canvasBarsMoved();
 
-    // --- Secondary windows -------------------------------------------------
-    QWidget* makeHelpWindow();
-    QWidget* makeAboutWindow();
+    // The text of List5's selected row, empty when none is selected.
+    QString selectedPolygonRow() const;
+    void setMarkerToolTip(const std::string& text);
+    void setFields(const std::string& x, const std::string& y, const std::string& z);
+    void showPick(const editing::PickResult& result);
+
     bool isSecondaryWindow(const QWindow* window) const;
 
     std::unique_ptr<UserDialogs> dialogs_;
@@ -195,24 +222,16 @@ private:
 
     TerrainDocument document_;
     Selection selection_;
-    int viewExtent_ = 0;
-    bool vertexPointsMode_ = false;
-    bool polygonPointsMode_ = false;
-    bool polygonsMode_ = false;
+    view::ViewState viewState_;
+    std::unique_ptr<CanvasHost> host_;
     QString titleText_;
     QString keyBuffer_;
     QString accessCode_;
     QString caption_;
 
-    double canvasWidth_ = 0;
-    double canvasHeight_ = 0;
-    double canvasLeft_ = 0;
-    double canvasTop_ = 0;
-
     QFile channel1_;
 
-    QPointer<QWidget> helpWindow_;
-    QPointer<QWidget> aboutWindow_;
+    SecondaryWindows secondary_{this};
     QPointer<QWidget> lastSecondary_;
 
     // Where the keyboard focus was before the main window got it: activation
