@@ -9,6 +9,7 @@
 #include "terrain_generator.h"
 #include "viewport_widget.h"
 
+#include <QAction>
 #include <QImage>
 #include <QScrollBar>
 #include <QToolButton>
@@ -170,6 +171,11 @@ void Form1ViewTest::pointsWhereTheMappingPutsThemPannedAndZoomed() {
     QCOMPARE(f.viewExtent(), 10000);
     bringIntoView(f, viewportPixel(f, f.document().pointLists.at(1, 1)));
     QCOMPARE(pixelsOf(shot(f), kDarkBlue), expectedPolygonPoints(f));
+
+    // New clears the canvas with the window.
+    f.new_->trigger();
+    QVERIFY(f.InnerPict->model().displayList().empty());
+    QVERIFY(pixelsOf(shot(f), kDarkBlue).empty());
 }
 
 void Form1ViewTest::drawingButtons_data() {

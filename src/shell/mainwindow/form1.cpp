@@ -225,7 +225,8 @@ Form1::Form1(std::unique_ptr<UserDialogs> dialogs, QWidget* parent)
 Form1::~Form1() {
     // Destroying the Help and About windows moves the focus; this window must
     // no longer hear of it.
-    disconnect(qApp, nullptr, this, nullptr);
+    if (qApp)
+        disconnect(qApp, nullptr, this, nullptr);
 }
 
 // ---------------------------------------------------------------------------
