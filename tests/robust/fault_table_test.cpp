@@ -41,6 +41,11 @@ struct Row {
     const char* reason; // what the message must say, in any case
 };
 
+// Test names and failures say the row's name, not its bytes.
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
 const Row kRows[] = {
     {Fault::FullDisk, "FullDisk", "no space left"},
     {Fault::FillsMidWrite, "FillsMidWrite", "no space left"},
