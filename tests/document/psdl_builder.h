@@ -41,7 +41,7 @@ struct PolygonSpec {
     std::optional<std::int32_t> attributeCount; // stored count, when not attributes.size()
 };
 
-struct TerrainSpec {
+struct TerrainRecipe {
     std::array<std::uint8_t, 6> unused{1, 2, 3, 4, 5, 6};
     std::vector<std::array<float, 3>> vertices; // file order: X, Z, Y
     std::optional<std::int32_t> vertexCount;
@@ -84,8 +84,8 @@ struct TerrainSpec {
 
 // A small but complete file: three vertices, two heights, two textures, two
 // polygons with outlines and attribute sections.
-inline TerrainSpec smallTerrain() {
-    TerrainSpec s;
+inline TerrainRecipe smallTerrain() {
+    TerrainRecipe s;
     s.vertices = {{10, 2, -3}, {-250, 0, 4000}, {7, -1, 123456}};
     s.heights = {1.5f, 2.5f};
     s.textures = {"road", "grass_02"};

@@ -11,7 +11,7 @@ namespace {
 
 using testing::PolygonSpec;
 using testing::smallTerrain;
-using testing::TerrainSpec;
+using testing::TerrainRecipe;
 using Kind = LoadError::Kind;
 using Rows = std::vector<std::string>;
 
@@ -23,8 +23,8 @@ std::vector<std::int32_t> row(const TerrainDocument& doc, int p, int last) {
     return r;
 }
 
-LoadResult load(const TerrainSpec& spec, TerrainDocument& doc, const LoadOptions& options = {}) {
-    return readTerrain(spec.bytes(), doc, options);
+LoadResult load(const TerrainRecipe& recipe, TerrainDocument& doc, const LoadOptions& options = {}) {
+    return readTerrain(recipe.bytes(), doc, options);
 }
 
 TEST(PsdlReader, ReadsEveryTableRowAndProgressValueOfASmallFile) {
@@ -82,7 +82,7 @@ TEST(PsdlReader, ReadsEveryTableRowAndProgressValueOfASmallFile) {
 TEST(PsdlReader, EmptySectionsAndNegativeCountsYieldNoRecords) {
     {
         // N = 0: the height count sits at offset 12.
-        TerrainSpec s;
+        TerrainRecipe s;
         s.heights = {1, 2, 3};
         const auto bytes = s.bytes();
         ASSERT_EQ(bytes[12], 3);
@@ -104,7 +104,7 @@ TEST(PsdlReader, EmptySectionsAndNegativeCountsYieldNoRecords) {
                                       "PolygonerTotal : 0"}));
     }
     {
-        TerrainSpec s;
+        TerrainRecipe s;
         s.vertexCount = -1;
         s.heightCount = -5;
         s.polygons = {{{}, {}, -1, -1}, {{}, {}, 0, 0}};
@@ -124,7 +124,7 @@ TEST(PsdlReader, EmptySectionsAndNegativeCountsYieldNoRecords) {
 }
 
 TEST(PsdlReader, KeepsTextureNameBytesAsTheyAre) {
-    TerrainSpec s;
+    TerrainRecipe s;
     s.textures = {"", "\xE9t\xE9", std::string(255, 'a')};
     TerrainDocument doc;
     const auto r = load(s, doc);
@@ -143,7 +143,7 @@ TEST(PsdlReader, TurnsStoredIndicesIntoVertexNumbersIn16Bits) {
     };
     for (const auto& c : cases) {
         const auto index = static_cast<std::int16_t>(c.stored);
-        TerrainSpec s;
+        TerrainRecipe s;
         s.polygons = {{{index}, {0, 0, index}, {}, {}}};
         TerrainDocument doc;
         const auto r = load(s, doc);
@@ -169,11 +169,11 @@ TEST(PsdlReader, PlacesAttributeWordsAfterTheOutlineWhateverItsCount) {
     };
     // A document whose point lists hold a value at every position before: a
     // load starts them again from zeros.
-    TerrainSpec full;
+    TerrainRecipe full;
     full.polygons = {{{}, std::vector<std::int16_t>(7003, 99), -3, {}},
                      {std::vector<std::int16_t>(7000, 98), {}, {}, {}}};
     for (const auto& c : cases) {
-        TerrainSpec s;
+        TerrainRecipe s;
         s.polygons = {{c.outline, c.attributes, c.outlineCount, {}}};
         TerrainDocument fresh, used;
         ASSERT_TRUE(load(full, used).ok());
@@ -192,7 +192,7 @@ TEST(PsdlReader, PlacesAttributeWordsAfterTheOutlineWhateverItsCount) {
 
     // A row filled to the last position, and polygons beyond 2000 that write
     // nothing, load.
-    TerrainSpec s;
+    TerrainRecipe s;
     s.polygons.resize(2500);
     s.polygons[0] = {std::vector<std::int16_t>(6990, 4), std::vector<std::int16_t>(10, 6), {}, {}};
     s.polygons[2000] = {{}, {3, 3}, -5, {}};
@@ -209,7 +209,7 @@ TEST(PsdlReader, PlacesAttributeWordsAfterTheOutlineWhateverItsCount) {
 }
 
 TEST(PsdlReader, RoundsVertexRealsHalfToEvenAndLabelsThemUnrounded) {
-    TerrainSpec s;
+    TerrainRecipe s;
     s.vertices = {{10.5f, 2.25f, -3.0f},
                   {0.5f, 1.5f, -1.5f},
                   {2.5f, -2.5f, -0.0f},
@@ -233,7 +233,7 @@ TEST(PsdlReader, RoundsVertexRealsHalfToEvenAndLabelsThemUnrounded) {
 }
 
 TEST(PsdlReader, LoadsExactlyTheVertexCapacity) {
-    TerrainSpec s;
+    TerrainRecipe s;
     s.vertices.assign(50000, {1, 2, 3});
     s.vertices.back() = {-7, 8, 9};
     TerrainDocument doc;
@@ -256,7 +256,7 @@ TEST(PsdlReader, ASecondLoadOverwritesOnlyUpToItsCountsButClearsThePointLists) {
     TerrainDocument doc;
     ASSERT_TRUE(load(smallTerrain(), doc).ok());
 
-    TerrainSpec second;
+    TerrainRecipe second;
     second.vertices = {{99, 98, 97}};
     second.textures = {"only"};
     second.polygons = {{{}, {}, {}, {}}};
@@ -275,8 +275,8 @@ TEST(PsdlReader, ASecondLoadOverwritesOnlyUpToItsCountsButClearsThePointLists) {
 }
 
 TEST(PsdlReader, IgnoresTheUninterpretedHeaderBytesAndWhatFollowsThePolygons) {
-    TerrainSpec a = smallTerrain();
-    TerrainSpec b = smallTerrain();
+    TerrainRecipe a = smallTerrain();
+    TerrainRecipe b = smallTerrain();
     b.unused = {0xFF, 0, 0x50, 0x53, 0x80, 0x7F};
     b.rest = {0xFF, 0xFF, 0xFF, 0x7F, 'Q', 'u', 'e', 'n'};
     TerrainDocument da, db;
@@ -305,13 +305,13 @@ std::vector<std::uint8_t> prefix(std::size_t length) {
 }
 
 template <typename Edit> std::vector<std::uint8_t> smallWith(Edit edit) {
-    TerrainSpec s = smallTerrain();
+    TerrainRecipe s = smallTerrain();
     edit(s);
     return s.bytes();
 }
 
 std::vector<std::uint8_t> withPolygon2001(PolygonSpec p) {
-    TerrainSpec s;
+    TerrainRecipe s;
     s.polygons.resize(2001);
     s.polygons[2000] = std::move(p);
     return s.bytes(); // polygon 2001 starts at 28 + 16000
@@ -510,7 +510,7 @@ TEST(PsdlReader, RefusesAbsurdCountsFromTheBytesAtHand) {
     } cases[] = {
         {"texture count",
          [&] {
-             TerrainSpec s;
+             TerrainRecipe s;
              s.storedTextureCount = maxInt;
              auto b = s.bytes();
              b.resize(20);
@@ -519,14 +519,14 @@ TEST(PsdlReader, RefusesAbsurdCountsFromTheBytesAtHand) {
          "file ends at byte 20 while reading length of texture name 1"},
         {"height count",
          [&] {
-             TerrainSpec s;
+             TerrainRecipe s;
              s.heightCount = maxInt;
              return s.bytes();
          }(),
          "file ends at byte 28 while reading height value 4"},
         {"vertex count at the capacity",
          [&] {
-             TerrainSpec s;
+             TerrainRecipe s;
              s.vertexCount = 50000;
              return s.bytes();
          }(),
@@ -534,14 +534,14 @@ TEST(PsdlReader, RefusesAbsurdCountsFromTheBytesAtHand) {
          "24)"},
         {"polygon count at the capacity",
          [&] {
-             TerrainSpec s;
+             TerrainRecipe s;
              s.storedPolygonCount = 2501;
              return s.bytes();
          }(),
          "file ends at byte 28 while reading outline count of polygon 1"},
         {"outline count at the capacity",
          [&] {
-             TerrainSpec s;
+             TerrainRecipe s;
              s.polygons = {{{1}, {}, 7000, {}}};
              return s.bytes();
          }(),

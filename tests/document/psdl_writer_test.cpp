@@ -8,7 +8,7 @@ namespace quenmarsh {
 namespace {
 
 using testing::smallTerrain;
-using testing::TerrainSpec;
+using testing::TerrainRecipe;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes withTrailer(Bytes bytes, int trailers = 1) {
@@ -24,9 +24,9 @@ Bytes compose(const Bytes& source, const TerrainDocument& doc) {
 }
 
 TEST(PsdlWriter, GivesBackAWholeNumberFileWithTheTrailer) {
-    TerrainSpec spec = smallTerrain();
-    spec.rest = {1, 2, 3}; // bytes after the polygons travel in the tail
-    const Bytes source = spec.bytes();
+    TerrainRecipe recipe = smallTerrain();
+    recipe.rest = {1, 2, 3}; // bytes after the polygons travel in the tail
+    const Bytes source = recipe.bytes();
     TerrainDocument doc;
     ASSERT_TRUE(readTerrain(source, doc).ok());
     const Bytes saved = compose(source, doc);
@@ -40,25 +40,25 @@ TEST(PsdlWriter, GivesBackAWholeNumberFileWithTheTrailer) {
 }
 
 TEST(PsdlWriter, WritesTheVertexTablesAsWholeNumbers) {
-    TerrainSpec spec = smallTerrain();
-    spec.vertices = {{10.5f, 2.5f, -3.5f}, {-0.0f, 0.4f, -1.5f}, {1e6f + 0.5f, 7, 8}};
-    const Bytes source = spec.bytes();
+    TerrainRecipe recipe = smallTerrain();
+    recipe.vertices = {{10.5f, 2.5f, -3.5f}, {-0.0f, 0.4f, -1.5f}, {1e6f + 0.5f, 7, 8}};
+    const Bytes source = recipe.bytes();
     TerrainDocument doc;
     ASSERT_TRUE(readTerrain(source, doc).ok());
     doc.vertexY[3] = 16777217; // as an edit would; the nearest real is 2^24
     doc.vertexZ[1] = -5;
 
-    TerrainSpec expected = spec;
+    TerrainRecipe expected = recipe;
     expected.vertices = {{10, -5, -4}, {0, 0, -2}, {1e6f, 7, 16777216}};
     EXPECT_EQ(compose(source, doc), withTrailer(expected.bytes()));
 }
 
 TEST(PsdlWriter, HandlesEmptyAndNegativeVertexSections) {
     for (const std::int32_t n : {0, -1, -2147483647 - 1}) {
-        TerrainSpec spec = smallTerrain();
-        spec.vertices = {};
-        spec.vertexCount = n;
-        const Bytes source = spec.bytes();
+        TerrainRecipe recipe = smallTerrain();
+        recipe.vertices = {};
+        recipe.vertexCount = n;
+        const Bytes source = recipe.bytes();
         TerrainDocument doc;
         ASSERT_TRUE(readTerrain(source, doc).ok());
         doc.vertexX[1] = 42; // not part of any record
