@@ -23,7 +23,8 @@ std::vector<std::int32_t> row(const TerrainDocument& doc, int p, int last) {
     return r;
 }
 
-LoadResult load(const TerrainRecipe& recipe, TerrainDocument& doc, const LoadOptions& options = {}) {
+LoadResult load(const TerrainRecipe& recipe, TerrainDocument& doc,
+                const LoadOptions& options = {}) {
     return readTerrain(recipe.bytes(), doc, options);
 }
 
