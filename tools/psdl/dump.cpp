@@ -81,10 +81,8 @@ int runDump(const QStringList& arguments) {
 
     const QString path = parser.positionalArguments().constFirst();
     LoadedTerrain terrain;
-    if (auto error = loadTerrainFile(path, terrain, true)) {
-        printError(QStringLiteral("%1: %2").arg(path, *error));
+    if (!loadTerrainFileOrReport(path, terrain, true))
         return kFileFailed;
-    }
     // Compact: the point lists of a large file run to millions of numbers.
     printOutRaw(QJsonDocument(dumpObject(terrain)).toJson(QJsonDocument::Compact) + '\n');
     return kSuccess;

@@ -14,10 +14,8 @@ int runInfo(const QStringList& arguments) {
 
     const QString path = parser.positionalArguments().constFirst();
     LoadedTerrain terrain;
-    if (auto error = loadTerrainFile(path, terrain, true)) {
-        printError(QStringLiteral("%1: %2").arg(path, *error));
+    if (!loadTerrainFileOrReport(path, terrain, true))
         return kFileFailed;
-    }
     for (const std::string& row : terrain.rows.list2)
         printOut(fromBytes(row));
     printOut(QStringLiteral("FileSize = %1").arg(terrain.bytes.size()));

@@ -99,10 +99,8 @@ int runRender(const QStringList& arguments) {
 
     const QStringList files = parser.positionalArguments();
     LoadedTerrain terrain;
-    if (auto error = loadTerrainFile(files[0], terrain, false)) {
-        printError(QStringLiteral("%1: %2").arg(files[0], *error));
+    if (!loadTerrainFileOrReport(files[0], terrain, false))
         return kFileFailed;
-    }
     if (!square)
         square = fittingExtent(terrain.doc);
 

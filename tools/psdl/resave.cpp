@@ -21,10 +21,8 @@ int runResave(const QStringList& arguments) {
     const QString source = parser.positionalArguments().at(0);
     const QString destination = parser.positionalArguments().at(1);
     LoadedTerrain terrain;
-    if (auto error = loadTerrainFile(source, terrain, false)) {
-        printError(QStringLiteral("%1: %2").arg(source, *error));
+    if (!loadTerrainFileOrReport(source, terrain, false))
         return kFileFailed;
-    }
     // The whole result is composed in memory from the bytes read at load, so
     // saving onto the source reads nothing it has already overwritten.
     const quenmarsh::ComposeResult composed = quenmarsh::composeSave(

@@ -66,4 +66,12 @@ std::optional<QString> loadTerrainFile(const QString& path, LoadedTerrain& out, 
     return std::nullopt;
 }
 
+bool loadTerrainFileOrReport(const QString& path, LoadedTerrain& out, bool buildRows) {
+    if (auto error = loadTerrainFile(path, out, buildRows)) {
+        printError(QStringLiteral("%1: %2").arg(path, *error));
+        return false;
+    }
+    return true;
+}
+
 } // namespace psdltool

@@ -43,6 +43,10 @@ struct LoadedTerrain {
 // without the file's name.
 std::optional<QString> loadTerrainFile(const QString& path, LoadedTerrain& out, bool buildRows);
 
+// The same for a command that stops at the first file it cannot load: the
+// reason goes to stderr ("psdl: FILE: reason") and the result is false.
+bool loadTerrainFileOrReport(const QString& path, LoadedTerrain& out, bool buildRows);
+
 // Texture names and list rows are bytes, one character each.
 inline QString fromBytes(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
