@@ -4,6 +4,7 @@
 // message box, small terrain files built byte by byte, and settings kept away
 // from the user's own.
 
+#include "form1.h"
 #include "user_dialogs.h"
 
 #include <QAbstractItemModel>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +65,32 @@ private:
         return answer;
     }
 };
+
+// A main window that answers its dialogs from a script.
+struct ScriptedWindow {
+    ScriptedDialogs* dialogs = nullptr;
+    std::unique_ptr<Form1> form;
+};
+
+// Shown and active: its first activation has run.
+inline ScriptedWindow shownScriptedWindow() {
+    auto scripted = std::make_unique<ScriptedDialogs>();
+    ScriptedWindow w;
+    w.dialogs = scripted.get();
+    w.form = std::make_unique<Form1>(std::move(scripted));
+    w.form->show();
+    if (!QTest::qWaitForWindowActive(w.form.get()))
+        qWarning("main window did not become active");
+    return w;
+}
+
+// The same with `path` opened through the Open command.
+inline ScriptedWindow openedScriptedWindow(const QString& path) {
+    ScriptedWindow w = shownScriptedWindow();
+    w.dialogs->openAnswers.push_back(path);
+    w.form->openCommand();
+    return w;
+}
 
 // Keeps QSettings away from the user's files for the whole test run.
 inline void isolateSettings(const QTemporaryDir& dir) {

@@ -47,22 +47,10 @@ float floatAt(const QByteArray& bytes, qsizetype offset) {
     return v;
 }
 
-struct Window {
-    ScriptedDialogs* dialogs = nullptr;
-    std::unique_ptr<Form1> form;
-};
+using Window = ScriptedWindow;
 
 Window openedWindow(const QString& path) {
-    auto scripted = std::make_unique<ScriptedDialogs>();
-    Window w;
-    w.dialogs = scripted.get();
-    w.form = std::make_unique<Form1>(std::move(scripted));
-    w.form->show();
-    if (!QTest::qWaitForWindowActive(w.form.get()))
-        qWarning("main window did not become active");
-    w.dialogs->openAnswers.push_back(path);
-    w.form->openCommand();
-    return w;
+    return openedScriptedWindow(path);
 }
 
 // Picks polygon `number` as a user can: its number typed into the selector

@@ -32,10 +32,7 @@ const QRgb kWhite = qRgb(255, 255, 255);
 
 using Pixels = std::set<std::pair<int, int>>;
 
-struct Window {
-    ScriptedDialogs* dialogs = nullptr;
-    std::unique_ptr<Form1> form;
-};
+using Window = ScriptedWindow;
 
 // A shown main window with a generated town opened through the Open command.
 Window openedTown(const QString& path) {
@@ -43,16 +40,7 @@ Window openedTown(const QString& path) {
     if (!writeFile(path, QByteArray(reinterpret_cast<const char*>(bytes.data()),
                                     static_cast<qsizetype>(bytes.size()))))
         qWarning("cannot write %s", qPrintable(path));
-    auto scripted = std::make_unique<ScriptedDialogs>();
-    Window w;
-    w.dialogs = scripted.get();
-    w.form = std::make_unique<Form1>(std::move(scripted));
-    w.form->show();
-    if (!QTest::qWaitForWindowActive(w.form.get()))
-        qWarning("main window did not become active");
-    w.dialogs->openAnswers.push_back(path);
-    w.form->openCommand();
-    return w;
+    return openedScriptedWindow(path);
 }
 
 // Where vertex v lies in the viewport's pixels under the present extent.

@@ -29,21 +29,10 @@ using namespace quenmarsh::shell::testing;
 
 namespace {
 
-struct Window {
-    ScriptedDialogs* dialogs = nullptr;
-    std::unique_ptr<Form1> form;
-};
+using Window = ScriptedWindow;
 
-// A shown, active main window (its first activation has run).
 Window shownWindow() {
-    auto scripted = std::make_unique<ScriptedDialogs>();
-    Window w;
-    w.dialogs = scripted.get();
-    w.form = std::make_unique<Form1>(std::move(scripted));
-    w.form->show();
-    if (!QTest::qWaitForWindowActive(w.form.get()))
-        qWarning("main window did not become active");
-    return w;
+    return shownScriptedWindow();
 }
 
 template <typename T = QWidget> T* child(const Form1& form, const QString& name) {
