@@ -1,5 +1,6 @@
 // End-to-end runs of the built psdl tool.
 
+#include "psdl_run.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -7,7 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,26 +17,10 @@
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using psdltest::ToolRun;
 
 ToolRun psdl(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(PSDL_EXECUTABLE), arguments);
-    ToolRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        run.err = "psdl did not finish normally";
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return psdltest::runPsdl(arguments);
 }
 
 QByteArray fileBytes(const QString& path) {

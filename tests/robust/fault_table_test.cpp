@@ -7,13 +7,13 @@
 
 #include "form1.h"
 #include "psdl_reader.h"
+#include "psdl_run.h"
 #include "psdl_writer.h"
 #include "shell_test_support.h"
 #include "terrain_generator.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -222,31 +222,18 @@ INSTANTIATE_TEST_SUITE_P(Rows, WindowSave, ::testing::ValuesIn(kRows), rowName);
 
 // --- psdl resave -------------------------------------------------------------
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray err;
-};
+using psdltest::ToolRun;
 
 ToolRun resave(const QString& source, const QString& dest, bool sizeLimit) {
-    QProcess process;
+    std::function<void()> lowerSizeLimit;
     if (sizeLimit)
-        process.setChildProcessModifier([] {
+        lowerSizeLimit = [] {
             rlimit lowered{};
             ::getrlimit(RLIMIT_FSIZE, &lowered);
             lowered.rlim_cur = kSizeLimit;
             ::setrlimit(RLIMIT_FSIZE, &lowered);
-        });
-    process.start(QStringLiteral(PSDL_EXECUTABLE), {QStringLiteral("resave"), source, dest});
-    ToolRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        run.err = "psdl did not finish normally";
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.err = process.readAllStandardError();
-    return run;
+        };
+    return psdltest::runPsdl({QStringLiteral("resave"), source, dest}, std::move(lowerSizeLimit));
 }
 
 using PsdlResave = FaultTable;

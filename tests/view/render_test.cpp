@@ -5,12 +5,12 @@
 #include "canvas_model.h"
 #include "drawing.h"
 #include "psdl_reader.h"
+#include "psdl_run.h"
 #include "terrain_generator.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,19 +22,10 @@ using namespace quenmarsh;
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using psdltest::ToolRun;
 
 ToolRun psdl(const QStringList& arguments) {
-    QProcess p;
-    p.start(QStringLiteral(PSDL_EXECUTABLE), arguments);
-    if (!p.waitForFinished(60000))
-        return {};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return psdltest::runPsdl(arguments);
 }
 
 } // namespace
@@ -60,8 +51,9 @@ TEST(PsdlRender, DrawsTheVertexPointsWhereTheMappingPutsThem) {
     const std::int64_t extent = (reach + 99) / 100 * 100;
 
     const ToolRun r = psdl({"render", in, out, "--mode", "vertex-points", "--size", "300"});
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("(%1, %1)").arg(extent))) << r.out.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.out).contains(QStringLiteral("(%1, %1)").arg(extent)))
+        << r.out.toStdString();
 
     QImage img(out);
     ASSERT_EQ(img.size(), QSize(300, 300));
@@ -87,7 +79,7 @@ TEST(PsdlRender, DrawsTheVertexPointsWhereTheMappingPutsThem) {
     EXPECT_EQ(blue, expected);
 
     // Outlines are green; with a given extent everything shrinks about the centre.
-    ASSERT_EQ(psdl({"render", in, out, "--mode", "polygons", "--extent", "40000"}).status, 0);
+    ASSERT_EQ(psdl({"render", in, out, "--mode", "polygons", "--extent", "40000"}).exitCode, 0);
     img = QImage(out);
     ASSERT_EQ(img.size(), QSize(1024, 1024));
     int green = 0;
@@ -110,7 +102,7 @@ TEST(PsdlRender, DrawsTheVertexPointsWhereTheMappingPutsThem) {
                           Case{{"render", in, out, "--extent", "-100"}, 2}, Case{{"render", in}, 2},
                           Case{{"render", dir.filePath("missing.psdl"), out}, 1}}) {
         const ToolRun e = psdl(c.arguments);
-        EXPECT_EQ(e.status, c.status) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(e.exitCode, c.status) << c.arguments.join(' ').toStdString();
         EXPECT_FALSE(e.err.isEmpty());
         EXPECT_FALSE(QFile::exists(out));
     }
