@@ -217,6 +217,8 @@ private:
 
     std::optional<LoadError> readVertices();
     std::optional<LoadError> readHeights();
+    std::optional<LoadError> readStoredCount(const char* what, std::uint64_t& countAt,
+                                             std::int32_t& stored);
     std::optional<LoadError> readTextures();
     std::optional<LoadError> readPolygons();
     std::optional<LoadError> readPolygon(std::int32_t p);
@@ -334,16 +336,27 @@ std::optional<LoadError> Reader::readHeights() {
     return std::nullopt;
 }
 
-std::optional<LoadError> Reader::readTextures() {
+// The texture and polygon counts are stored one more than the records that
+// follow them, so a stored count below 1 cannot be a terrain file.
+std::optional<LoadError> Reader::readStoredCount(const char* what, std::uint64_t& countAt,
+                                                 std::int32_t& stored) {
     if (remaining() < 4)
-        return truncated("texture count");
-    const std::uint64_t countAt = pos_;
-    const std::int32_t stored = loadI32(data_ + pos_);
+        return truncated(what);
+    countAt = pos_;
+    stored = loadI32(data_ + pos_);
     pos_ += 4;
     if (stored < 1)
-        return limit(countAt, "texture count",
-                     "the stored texture count is " + std::to_string(stored) +
+        return limit(countAt, what,
+                     std::string("the stored ") + what + " is " + std::to_string(stored) +
                          ", but a terrain file stores at least 1");
+    return std::nullopt;
+}
+
+std::optional<LoadError> Reader::readTextures() {
+    std::uint64_t countAt = 0;
+    std::int32_t stored = 0;
+    if (auto error = readStoredCount("texture count", countAt, stored))
+        return error;
     textureCount_ = stored - 1;
     if (buildRows_)
         rows_.list2.push_back(concat("TexturesTotal= ", textureCount_));
@@ -378,15 +391,10 @@ std::optional<LoadError> Reader::readTextures() {
 }
 
 std::optional<LoadError> Reader::readPolygons() {
-    if (remaining() < 4)
-        return truncated("polygon count");
-    const std::uint64_t countAt = pos_;
-    const std::int32_t stored = loadI32(data_ + pos_);
-    pos_ += 4;
-    if (stored < 1)
-        return limit(countAt, "polygon count",
-                     "the stored polygon count is " + std::to_string(stored) +
-                         ", but a terrain file stores at least 1");
+    std::uint64_t countAt = 0;
+    std::int32_t stored = 0;
+    if (auto error = readStoredCount("polygon count", countAt, stored))
+        return error;
     if (stored - 1 > kMaxPolygonCounts)
         return limit(countAt, "polygon count",
                      "the file has " + std::to_string(stored - 1) +
