@@ -24,17 +24,9 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text = {}) {
 
 } // namespace
 
-frmAbout::frmAbout(QWidget* owner)
-    // A tool window keeps out of the task bar; the hints leave a title bar
-    // with only the close button.
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("frmAbout"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("About..."));
-    setFixedSize(twipsSize(5580, 3495));
-    setBackground(this, kWindowGrey);
-    setFont(uiFont());
+frmAbout::frmAbout(QWidget* owner) : QWidget(owner, kCloseOnlyToolWindow) {
+    setUpCloseOnlyWindow(this, QStringLiteral("frmAbout"), QStringLiteral("About..."),
+                         twipsSize(5580, 3495));
 
     lpAppImage = makeLabel(this, "lpAppImage");
     placeTwips(lpAppImage, 120, 120, 5415, 735);

@@ -103,16 +103,9 @@ void setTextColour(QWidget* widget, const QColor& colour) {
 } // namespace
 
 Form2::Form2(const HelpPictureProvider& pictures, QWidget* owner)
-    // A tool window keeps out of the task bar; the hints leave a title bar
-    // with only the close button.
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("Form2"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Help"));
-    setFixedSize(twipsSize(10530, 8205));
-    setBackground(this, kWindowGrey);
-    setFont(uiFont());
+    : QWidget(owner, kCloseOnlyToolWindow) {
+    setUpCloseOnlyWindow(this, QStringLiteral("Form2"), QStringLiteral("Help"),
+                         twipsSize(10530, 8205));
 
     OuterPict = new HelpViewport(this);
     OuterPict->setObjectName(QStringLiteral("OuterPict"));

@@ -1,5 +1,7 @@
 #include "window_placement.h"
 
+#include "twips.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -15,6 +17,16 @@ void centreOnScreen(QWidget* window) {
     }
     window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
                                             screen->availableGeometry()));
+}
+
+void setUpCloseOnlyWindow(QWidget* window, const QString& name, const QString& caption,
+                          QSize innerSize) {
+    window->setObjectName(name);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(caption);
+    window->setFixedSize(innerSize);
+    setBackground(window, kWindowGrey);
+    window->setFont(uiFont());
 }
 
 void setBackground(QWidget* widget, const QColor& colour) {
