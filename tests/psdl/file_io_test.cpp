@@ -2,6 +2,7 @@
 // temporary file is ever left beside it.
 
 #include "file_io.h"
+#include "../ci_guard.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,12 +155,12 @@ TEST_P(WriteFailure, ReportsAndLeavesDestinationAndFolderAsTheyWere) {
             // Permissions do not stop root: use a file system that is read-only.
             tmpfs = Tmpfs::mount("size=1m");
             if (!tmpfs)
-                GTEST_SKIP() << "cannot mount a tmpfs here";
+                SKIP_UNLESS_CI("cannot mount a tmpfs here");
             folder = tmpfs->path();
             dest = folder + QStringLiteral("/city.psdl");
             putFile(dest, old);
             if (!tmpfs->makeReadOnly())
-                GTEST_SKIP() << "cannot remount the tmpfs read-only";
+                SKIP_UNLESS_CI("cannot remount the tmpfs read-only");
         }
         break;
     case Failure::DestinationIsFolder:
@@ -172,7 +173,7 @@ TEST_P(WriteFailure, ReportsAndLeavesDestinationAndFolderAsTheyWere) {
     case Failure::DiskFull:
         tmpfs = Tmpfs::mount("size=64k");
         if (!tmpfs)
-            GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+            SKIP_UNLESS_CI("cannot mount a tmpfs here (needs root)");
         folder = tmpfs->path();
         dest = folder + QStringLiteral("/city.psdl");
         putFile(dest, old);
@@ -183,7 +184,7 @@ TEST_P(WriteFailure, ReportsAndLeavesDestinationAndFolderAsTheyWere) {
         payload = pattern(64 * 1024, 11);
         limit.emplace(4096);
         if (!limit->active())
-            GTEST_SKIP() << "cannot lower the file size limit";
+            SKIP_UNLESS_CI("cannot lower the file size limit");
         break;
     }
 

@@ -5,6 +5,8 @@
 
 #include "robust_support.h"
 
+#include "../ci_guard.h"
+
 #include "form1.h"
 #include "psdl_reader.h"
 #include "psdl_run.h"
@@ -182,7 +184,7 @@ TEST_P(WindowSave, FailsAloudAndLosesNothing) {
     const Row& row = GetParam();
     Site site(row);
     if (!site.skip.isEmpty())
-        GTEST_SKIP() << site.skip.toStdString();
+        SKIP_UNLESS_CI(site.skip.toStdString());
 
     auto scripted = std::make_unique<quenmarsh::shell::testing::ScriptedDialogs>();
     auto* dialogs = scripted.get();
@@ -196,7 +198,7 @@ TEST_P(WindowSave, FailsAloudAndLosesNothing) {
 
     site.arm(true);
     if (!site.skip.isEmpty())
-        GTEST_SKIP() << site.skip.toStdString();
+        SKIP_UNLESS_CI(site.skip.toStdString());
     dialogs->saveAnswers.push_back(site.dest);
     form.saveCommand();
     site.disarm();
@@ -242,10 +244,10 @@ TEST_P(PsdlResave, FailsAloudAndLosesNothing) {
     const Row& row = GetParam();
     Site site(row);
     if (!site.skip.isEmpty())
-        GTEST_SKIP() << site.skip.toStdString();
+        SKIP_UNLESS_CI(site.skip.toStdString());
     site.arm(false);
     if (!site.skip.isEmpty())
-        GTEST_SKIP() << site.skip.toStdString();
+        SKIP_UNLESS_CI(site.skip.toStdString());
 
     const ToolRun run = resave(site.source, site.dest, row.fault == Fault::SizeLimit);
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
