@@ -1,7 +1,7 @@
 // End-to-end runs of `psdl apply` and `psdl diff` through the built tool.
 
-#include "psdl_run.h"
 #include "psdl_reader.h"
+#include "psdl_run.h"
 #include "psdl_writer.h"
 
 #include <QByteArray>
@@ -141,7 +141,11 @@ TEST_F(PsdlEdit, ApplyWritesWhatTheSaveComposes) {
     const Case cases[] = {
         {"unchanged", unchanged, false, false},
         {"edited", edited, false, false},
-        {"labels left out", [](QJsonObject d) { d.remove("vertexLabels"); return scriptEdit(d); },
+        {"labels left out",
+         [](QJsonObject d) {
+             d.remove("vertexLabels");
+             return scriptEdit(d);
+         },
          false, false},
         {"stale labels",
          [](QJsonObject d) {
@@ -180,9 +184,8 @@ TEST_F(PsdlEdit, ApplyRoundsAFractionalSourceAsSaveDoes) {
     const QString fractional = path("fractional.psdl");
     putFile(fractional, fractionalFile());
     putFile(path("edits.json"), QJsonDocument(dumpOf(fractional)).toJson());
-    ASSERT_EQ(psdltest::runPsdl({"apply", fractional, path("edits.json"), path("dst.psdl")})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        psdltest::runPsdl({"apply", fractional, path("edits.json"), path("dst.psdl")}).exitCode, 0);
     ASSERT_EQ(psdltest::runPsdl({"resave", fractional, path("resaved.psdl")}).exitCode, 0);
     EXPECT_EQ(fileBytes(path("dst.psdl")), fileBytes(path("resaved.psdl")));
 }
@@ -195,13 +198,17 @@ TEST_F(PsdlEdit, ApplyRefusesBadEditsAndWritesNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {{}, [](QJsonObject& d) { d["vertexX"] = setAt(d["vertexX"].toArray(), 4, 1.5); },
+        {{},
+         [](QJsonObject& d) { d["vertexX"] = setAt(d["vertexX"].toArray(), 4, 1.5); },
          "vertexX[4] (vertex 5): 1.5 is not a whole number"},
-        {{}, [](QJsonObject& d) { d["vertexY"] = setAt(d["vertexY"].toArray(), 0, 3e9); },
+        {{},
+         [](QJsonObject& d) { d["vertexY"] = setAt(d["vertexY"].toArray(), 0, 3e9); },
          "vertexY[0] (vertex 1): 3000000000 is outside the 32-bit range"},
-        {{}, [](QJsonObject& d) { d["vertexZ"] = setAt(d["vertexZ"].toArray(), 39, -16777217); },
+        {{},
+         [](QJsonObject& d) { d["vertexZ"] = setAt(d["vertexZ"].toArray(), 39, -16777217); },
          "vertexZ[39] (vertex 40): -16777217 is larger in magnitude than 16777216"},
-        {{}, [](QJsonObject& d) { d["vertexX"] = setAt(d["vertexX"].toArray(), 2, "12"); },
+        {{},
+         [](QJsonObject& d) { d["vertexX"] = setAt(d["vertexX"].toArray(), 2, "12"); },
          "vertexX[2] (vertex 3): \"12\" is not a number"},
         {{},
          [](QJsonObject& d) {
@@ -212,7 +219,8 @@ TEST_F(PsdlEdit, ApplyRefusesBadEditsAndWritesNothing) {
          "vertexY has 39 entries, but the source has 40 vertices"},
         {{}, [](QJsonObject& d) { d["vertexZ"] = 7; }, "vertexZ is not an array of numbers"},
         {{}, [](QJsonObject& d) { d.remove("vertexZ"); }, "vertexZ is missing"},
-        {{}, [](QJsonObject& d) { d["vertexCount"] = 41; },
+        {{},
+         [](QJsonObject& d) { d["vertexCount"] = 41; },
          "vertexCount differs from the source: only vertex coordinates can be changed"},
         {{},
          [](QJsonObject& d) {
@@ -238,7 +246,8 @@ TEST_F(PsdlEdit, ApplyRefusesBadEditsAndWritesNothing) {
          },
          "lists.List9[40] is not in the source: only vertex coordinates can be changed"},
         {{}, [](QJsonObject& d) { d.remove("heightCount"); }, "heightCount is missing"},
-        {{}, [](QJsonObject& d) { d["comment"] = "raised"; },
+        {{},
+         [](QJsonObject& d) { d["comment"] = "raised"; },
          "comment is not a field of the dump: only vertex coordinates can be changed"},
         {"{\"vertexX\": [1, 2", {}, "not valid JSON at byte"},
         {"[1, 2]", {}, "not a JSON object"},
@@ -317,25 +326,37 @@ TEST_F(PsdlEdit, DiffSaysWhatChanged) {
         QList<QByteArray> lines;
     };
     const Case cases[] = {
-        {"identical", a, 0,
+        {"identical",
+         a,
+         0,
          {"everything else is byte-identical (title trailers: 0 in A, 0 in B)", "same terrain"}},
-        {"resaved twice", a + "QuenmarshQuenmarsh", 0,
+        {"resaved twice",
+         a + "QuenmarshQuenmarsh",
+         0,
          {"everything else is byte-identical (title trailers: 0 in A, 2 in B)", "same terrain"}},
-        {"a vertex moved", expectedSave(a, moved), 1,
+        {"a vertex moved",
+         expectedSave(a, moved),
+         1,
          {"vertex 5: " + vertexText(4, 0) + " -> " + vertexText(4, 3),
           "everything else is byte-identical (title trailers: 0 in A, 1 in B)",
           "terrains differ: 1 vertex, the rest identical"}},
-        {"a texture name changed", renamed, 1,
+        {"a texture name changed",
+         renamed,
+         1,
          {"everything else differs, first at byte " + QByteArray::number(name) +
               " of A (texture section) and byte " + QByteArray::number(name) +
               " of B (texture section)",
           "terrains differ: 0 vertices, the rest differs"}},
-        {"bytes after the terrain", a + "more", 1,
+        {"bytes after the terrain",
+         a + "more",
+         1,
          {"everything else differs, first at byte " + QByteArray::number(a.size()) +
               " of A (end of the terrain) and byte " + QByteArray::number(a.size()) +
               " of B (rest of the file)",
           "terrains differ: 0 vertices, the rest differs"}},
-        {"a trailer before other bytes", a + "Quenmarshmore", 1,
+        {"a trailer before other bytes",
+         a + "Quenmarshmore",
+         1,
          {"everything else differs, first at byte " + QByteArray::number(a.size()) +
               " of A (end of the terrain) and byte " + QByteArray::number(a.size()) +
               " of B (rest of the file)",

@@ -29,7 +29,7 @@ const QString kOnlyVertices = QStringLiteral(": only vertex coordinates can be c
 // The fields in the order the file holds what they describe, so that the
 // first difference named is the first one a reader of the file would meet.
 const std::array<const char*, 11> kDumpFields = {
-    "vertexCount",  "heightCount", "vertexX",  "vertexY",     "vertexZ", "vertexLabels",
+    "vertexCount",  "heightCount",  "vertexX",      "vertexY",  "vertexZ", "vertexLabels",
     "textureCount", "textureNames", "polygonCount", "polygons", "lists"};
 const std::array<const char*, 3> kVertexFields = {"vertexX", "vertexY", "vertexZ"};
 
@@ -105,9 +105,11 @@ std::optional<QString> readCoordinates(const QJsonObject& edits, const QString& 
     out.resize(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         const QJsonValue entry = array.at(i);
-        const QString where =
-            QStringLiteral("%1[%2] (vertex %3): %4").arg(field).arg(i).arg(i + 1).arg(
-                valueText(entry));
+        const QString where = QStringLiteral("%1[%2] (vertex %3): %4")
+                                  .arg(field)
+                                  .arg(i)
+                                  .arg(i + 1)
+                                  .arg(valueText(entry));
         if (!entry.isDouble())
             return where + QStringLiteral(" is not a number");
         const double number = entry.toDouble();
@@ -133,12 +135,13 @@ std::optional<QString> takeEdits(const QJsonObject& source, const QJsonObject& e
         const QString field = QLatin1String(name);
         if (field == QLatin1String("vertexLabels"))
             continue; // derived text; a script need not keep it current
-        const auto vertexField = std::find_if(kVertexFields.begin(), kVertexFields.end(),
-                                              [&](const char* v) { return field == QLatin1String(v); });
+        const auto vertexField =
+            std::find_if(kVertexFields.begin(), kVertexFields.end(),
+                         [&](const char* v) { return field == QLatin1String(v); });
         if (vertexField != kVertexFields.end()) {
             const auto index = static_cast<std::size_t>(vertexField - kVertexFields.begin());
-            if (auto error = readCoordinates(edits, field, std::max(doc.vertexCount, 0),
-                                             tables[index]))
+            if (auto error =
+                    readCoordinates(edits, field, std::max(doc.vertexCount, 0), tables[index]))
                 return error;
             continue;
         }

@@ -131,8 +131,14 @@ int runDiff(const QStringList& arguments) {
                        "byte-identical (the title trailers that saves append are not part of the "
                        "terrain); and a closing summary. Exit status 0 when the terrains are the "
                        "same, 1 when they differ, 2 on bad usage or a file that does not load."));
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("Write one JSON object for scripts instead."));
+    const QCommandLineOption json(
+        QStringLiteral("json"),
+        QStringLiteral("Write one JSON object for scripts instead: same, vertexCount {a, b}, "
+                       "vertices [{vertex, a, b}] with a and b as [X, Y, Z] "
+                       "or null where the file has no such vertex, "
+                       "restIdentical, firstRestDifference {offsetA, "
+                       "sectionA, offsetB, sectionB} or null, "
+                       "titleTrailers {a, b}."));
     parser.addOption(json);
     parser.addPositionalArgument(QStringLiteral("A"), QStringLiteral("The terrain before."));
     parser.addPositionalArgument(QStringLiteral("B"), QStringLiteral("The terrain after."));
@@ -154,10 +160,12 @@ int runDiff(const QStringList& arguments) {
         const std::optional<Point> after = pointOf(b.doc, v);
         if (before == after)
             continue;
-        lines << QStringLiteral("vertex %1: %2 -> %3").arg(v).arg(pointText(before), pointText(after));
-        vertices.append(QJsonObject{
-            {QStringLiteral("vertex"), v}, {QStringLiteral("a"), pointJson(before)},
-            {QStringLiteral("b"), pointJson(after)}});
+        lines << QStringLiteral("vertex %1: %2 -> %3")
+                     .arg(v)
+                     .arg(pointText(before), pointText(after));
+        vertices.append(QJsonObject{{QStringLiteral("vertex"), v},
+                                    {QStringLiteral("a"), pointJson(before)},
+                                    {QStringLiteral("b"), pointJson(after)}});
     }
 
     const Sections sa = sectionsOf(a);
@@ -167,12 +175,12 @@ int runDiff(const QStringList& arguments) {
     const bool restSame = restA == restB;
     QJsonValue firstDifference(QJsonValue::Null);
     if (restSame) {
-        lines << QStringLiteral("everything else is byte-identical (title trailers: %1 in A, %2 in B)")
+        lines << QStringLiteral(
+                     "everything else is byte-identical (title trailers: %1 in A, %2 in B)")
                      .arg(sa.trailerCount)
                      .arg(sb.trailerCount);
     } else {
-        const auto mismatch =
-            std::mismatch(restA.begin(), restA.end(), restB.begin(), restB.end());
+        const auto mismatch = std::mismatch(restA.begin(), restA.end(), restB.begin(), restB.end());
         const qsizetype i = mismatch.first - restA.begin();
         const std::uint64_t offsetA = fileOffset(sa, i);
         const std::uint64_t offsetB = fileOffset(sb, i);
@@ -203,15 +211,13 @@ int runDiff(const QStringList& arguments) {
     if (parser.isSet(json)) {
         const QJsonObject out{
             {QStringLiteral("same"), same},
-            {QStringLiteral("vertexCount"),
-             QJsonObject{{QStringLiteral("a"), a.doc.vertexCount},
-                         {QStringLiteral("b"), b.doc.vertexCount}}},
+            {QStringLiteral("vertexCount"), QJsonObject{{QStringLiteral("a"), a.doc.vertexCount},
+                                                        {QStringLiteral("b"), b.doc.vertexCount}}},
             {QStringLiteral("vertices"), vertices},
             {QStringLiteral("restIdentical"), restSame},
             {QStringLiteral("firstRestDifference"), firstDifference},
-            {QStringLiteral("titleTrailers"),
-             QJsonObject{{QStringLiteral("a"), sa.trailerCount},
-                         {QStringLiteral("b"), sb.trailerCount}}}};
+            {QStringLiteral("titleTrailers"), QJsonObject{{QStringLiteral("a"), sa.trailerCount},
+                                                          {QStringLiteral("b"), sb.trailerCount}}}};
         printOutRaw(QJsonDocument(out).toJson(QJsonDocument::Compact) + '\n');
     } else {
         printOutRaw((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
