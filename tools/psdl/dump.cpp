@@ -1,5 +1,5 @@
+#include "dump.h"
 #include "subcommands.h"
-#include "tool_support.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +17,8 @@ QJsonArray rowsArray(const std::vector<std::string>& rows) {
         out.append(fromBytes(row));
     return out;
 }
+
+} // namespace
 
 QJsonObject dumpObject(const LoadedTerrain& terrain) {
     const quenmarsh::TerrainDocument& doc = terrain.doc;
@@ -67,8 +69,6 @@ QJsonObject dumpObject(const LoadedTerrain& terrain) {
                        {QStringLiteral("polygons"), polygons},
                        {QStringLiteral("lists"), lists}};
 }
-
-} // namespace
 
 int runDump(const QStringList& arguments) {
     QCommandLineParser parser;

@@ -25,5 +25,7 @@ int runDump(const QStringList& arguments);
 int runResave(const QStringList& arguments);
 int runGenerate(const QStringList& arguments);
 int runRender(const QStringList& arguments);
+int runApply(const QStringList& arguments);
+int runDiff(const QStringList& arguments);
 
 } // namespace psdltool
