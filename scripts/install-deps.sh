@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
+    xdotool openbox x11-utils x11-apps python3
 )
 if [ "${QUENMARSH_WITH_CLANG:-1}" = 1 ]; then
     packages+=(clang-14 libclang-rt-14-dev)
