@@ -60,9 +60,8 @@ QPointF worldAt(const Form1& f, QPointF px) {
 // Where vertex v lies in the viewport's pixels under the present extent.
 QPoint viewportPixel(const Form1& f, std::int32_t v) {
     const double e = f.viewExtent();
-    const QPointF p = f.InnerPict->toPixels(
-        QPointF(static_cast<float>(f.document().x(v) + e / 2),
-                static_cast<float>(f.document().y(v) + e / 2)));
+    const QPointF p = f.InnerPict->toPixels(QPointF(static_cast<float>(f.document().x(v) + e / 2),
+                                                    static_cast<float>(f.document().y(v) + e / 2)));
     return QPoint(static_cast<int>(std::floor(p.x() + 0.5)),
                   static_cast<int>(std::floor(p.y() + 0.5))) +
            f.InnerPict->pos();
@@ -151,8 +150,8 @@ void Form1NavigationTest::notchExtentsInAndOut() {
         ctrlWheel(f.OuterPict, at, 120);
         in.push_back(f.viewExtent());
     }
-    QCOMPARE(in, (std::vector<int>{8000, 6000, 4000, 3000, 2000, 1000, 800, 600, 400, 300, 200,
-                                   100, 100}));
+    QCOMPARE(in, (std::vector<int>{8000, 6000, 4000, 3000, 2000, 1000, 800, 600, 400, 300, 200, 100,
+                                   100}));
     std::vector<int> out;
     for (int i = 0; i < 9; ++i) {
         // Half notches, as a touchpad sends them, add up to whole ones.
@@ -185,9 +184,9 @@ void Form1NavigationTest::notchKeepsThePointUnderThePointer() {
         int delta;
         bool overCanvas;
     };
-    for (const Turn& t : {Turn{{60, 40}, 120, false}, Turn{{500, 300}, 120, true},
-                          Turn{{320, 250}, -120, true}, Turn{{10, 470}, -120, false},
-                          Turn{{600, 20}, 120, true}}) {
+    for (const Turn& t :
+         {Turn{{60, 40}, 120, false}, Turn{{500, 300}, 120, true}, Turn{{320, 250}, -120, true},
+          Turn{{10, 470}, -120, false}, Turn{{600, 20}, 120, true}}) {
         const QPointF before = worldAt(f, t.at);
         const int extentBefore = f.viewExtent();
         if (t.overCanvas)
@@ -299,8 +298,8 @@ void Form1NavigationTest::viewportKeys() {
     // Nothing while another control has the focus, the developer list lying
     // on the viewport included.
     f.developerToggle();
-    for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(f.List9),
-                                    static_cast<QAbstractItemView*>(f.List2)}) {
+    for (QAbstractItemView* list :
+         {static_cast<QAbstractItemView*>(f.List9), static_cast<QAbstractItemView*>(f.List2)}) {
         list->setFocus();
         QTest::keyClick(list, Qt::Key(key));
         QCOMPARE(f.viewExtent(), 10000);

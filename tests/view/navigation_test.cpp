@@ -183,9 +183,9 @@ struct ZoomTo : ::testing::Test {
 TEST_F(ZoomTo, RedrawsTheModeOnceAndTheMarkerFollowsItsVertex) {
     zoomTo(view, 200, 2);
     EXPECT_EQ(state.viewExtent, 200);
-    EXPECT_EQ(rec.events, (std::vector<std::string>{"square 0 0 200 200", "marker top 140",
-                                                    "marker left 70", "clear", "clear",
-                                                    "point 110 80", "point 70 140"}));
+    EXPECT_EQ(rec.events,
+              (std::vector<std::string>{"square 0 0 200 200", "marker top 140", "marker left 70",
+                                        "clear", "clear", "point 110 80", "point 70 140"}));
 }
 
 TEST_F(ZoomTo, LeavesTheMarkerAloneWhenItFollowsNoVertex) {

@@ -74,9 +74,9 @@ void Form1::centreOnMarker() {
 void Form1::showWholeTerrain() {
     if (!selection_.documentLoaded)
         return;
-    const view::ViewArea area{view::kViewportWidth, view::kViewportHeight,
-                              InnerPict->canvasWidth(), InnerPict->canvasHeight(),
-                              {barSettingsOf(Vbar), barSettingsOf(Hbar)}};
+    const view::ViewArea area{.canvasWidth = InnerPict->canvasWidth(),
+                              .canvasHeight = InnerPict->canvasHeight(),
+                              .bars = {barSettingsOf(Vbar), barSettingsOf(Hbar)}};
     const std::optional<view::HomeView> home = view::homeView(document_, area);
     if (!home)
         return;
