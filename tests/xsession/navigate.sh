@@ -7,6 +7,7 @@
 #   navigate.sh QUENMARSH PSDL TERRAIN.psdl
 #
 # Exit status 77 when Xvfb, openbox, xdotool, xwd or python3 is missing.
+# NAVIGATE_KEEP=DIR keeps the screen pictures and logs there for a look.
 set -euo pipefail
 
 if [ "${NAVIGATE_BOUNDED:-}" != 1 ]; then
