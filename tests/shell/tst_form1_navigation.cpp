@@ -15,12 +15,14 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QtTest>
 
 #include <cmath>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -97,6 +99,16 @@ void doubleClickRow(QAbstractItemView* list, int row) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
 }
 
+// Releases the marker's drag at pixel `at` of the viewport.
+void dropMarkerAt(Form1& f, QPointF at) {
+    std::unique_ptr<QMimeData> data(MarkerWidget::createDragData());
+    const QPointF onCanvas = at - QPointF(f.InnerPict->pos());
+    QDragEnterEvent enter(onCanvas.toPoint(), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(f.InnerPict, &enter);
+    QDropEvent drop(onCanvas, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(f.InnerPict, &drop);
+}
+
 void pickPolygon(Form1& f, int number) {
     f.Combo1->setFocus();
     f.Combo1->lineEdit()->clear();
@@ -126,6 +138,7 @@ private slots:
     void initTestCase() { isolateSettings(settingsDir_); }
     void notchExtentsInAndOut();
     void notchKeepsThePointUnderThePointer();
+    void markerFollowsItsVertexAfterADrop();
     void doubleClickCentresTheMarker_data();
     void doubleClickCentresTheMarker();
     void homeShowsEveryVertex();
@@ -207,6 +220,34 @@ void Form1NavigationTest::notchKeepsThePointUnderThePointer() {
                                 .arg(f.viewExtent())));
         QCOMPARE(f.InnerPict->marker()->pos() + f.InnerPict->pos(), viewportPixel(f, 6));
     }
+}
+
+// Close up, a dropped marker stands up to a world unit (many pixels) beside
+// the whole-numbered place its vertex gets; it still belongs to the vertex.
+void Form1NavigationTest::markerFollowsItsVertexAfterADrop() {
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("drop.psdl")));
+    Form1& f = *w.form;
+    // The vertex nearest the world's middle stays on the canvas at every scale.
+    std::int32_t v = 1;
+    for (std::int32_t k = 2; k <= f.document().vertexCount; ++k)
+        if (std::abs(f.document().x(k)) + std::abs(f.document().y(k)) <
+            std::abs(f.document().x(v)) + std::abs(f.document().y(v)))
+            v = k;
+    doubleClickRow(f.List9, v - 1);
+    ctrlWheel(f.OuterPict, viewportMiddle(f), 120);
+    ctrlWheel(f.OuterPict, viewportMiddle(f), 120);
+    const QPointF at = QPointF(viewportMiddle(f)) + QPointF(30.6, 20.7);
+    dropMarkerAt(f, at);
+    QCOMPARE(f.InnerPict->marker()->pos() + f.InnerPict->pos(), at.toPoint());
+    QVERIFY(viewportPixel(f, v) != at.toPoint());
+
+    ctrlWheel(f.OuterPict, QPointF(400, 300), 120);
+    QCOMPARE(f.InnerPict->marker()->pos() + f.InnerPict->pos(), viewportPixel(f, v));
+    // A marker the zoom buttons parked away from its vertex stays put.
+    f.zoomminus->click();
+    const QPoint parked = f.InnerPict->marker()->pos();
+    ctrlWheel(f.OuterPict, QPointF(400, 300), -120);
+    QCOMPARE(f.InnerPict->marker()->pos(), parked);
 }
 
 void Form1NavigationTest::doubleClickCentresTheMarker_data() {

@@ -35,9 +35,10 @@ std::optional<std::int32_t> Form1::markerVertex() const {
     if (!vertex)
         return std::nullopt;
     const view::CanvasPoint p = view::mappedVertex(document_, *vertex, viewState_.viewExtent);
-    const QPointF px = InnerPict->toPixels(QPointF(p.x, p.y));
-    // The marker's corner is that place's nearest pixel when it stands there.
-    if (std::floor(px.x() + 0.5) != marker->x() || std::floor(px.y() + 0.5) != marker->y())
+    // A pick puts the marker exactly there; a drop where it was released,
+    // less than a world unit beside the whole-numbered place the vertex gets.
+    if (!(std::abs(InnerPict->markerLeft() - p.x) <= 1 &&
+          std::abs(InnerPict->markerTop() - p.y) <= 1))
         return std::nullopt;
     return vertex;
 }
