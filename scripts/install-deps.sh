@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
     dpkg-dev file desktop-file-utils appstream man-db
+    xdotool openbox x11-utils x11-apps python3
 )
 if [ "${QUENMARSH_WITH_CLANG:-1}" = 1 ]; then
     packages+=(clang-14 libclang-rt-14-dev)

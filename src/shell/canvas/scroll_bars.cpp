@@ -24,4 +24,21 @@ int barValue(const QScrollBar* bar) {
     return bar->property(kMirrored).toBool() ? -bar->value() : bar->value();
 }
 
+void setBarValue(QScrollBar* bar, int value) {
+    bar->setValue(bar->property(kMirrored).toBool() ? -value : value);
+}
+
+view::ScrollBarSettings barSettingsOf(const QScrollBar* bar) {
+    const bool mirrored = bar->property(kMirrored).toBool();
+    const auto to16 = [](int v) { return static_cast<std::int16_t>(v); };
+    view::ScrollBarSettings s;
+    const int sign = mirrored ? -1 : 1;
+    s.minimum = to16(sign * bar->minimum());
+    s.maximum = to16(sign * bar->maximum());
+    s.value = to16(barValue(bar));
+    s.largeChange = to16(bar->pageStep());
+    s.smallChange = to16(bar->singleStep());
+    return s;
+}
+
 } // namespace quenmarsh::shell

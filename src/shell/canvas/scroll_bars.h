@@ -20,4 +20,11 @@ void applyBarSettings(QScrollBar* bar, const view::ScrollBarSettings& settings);
 // valueChanged handlers instead of the signal's argument.
 int barValue(const QScrollBar* bar);
 
+// Moves the bar to `value` as the view sees it, as dragging its thumb would.
+void setBarValue(QScrollBar* bar, int value);
+
+// The bar's minimum, maximum, large and small change as the view sees them,
+// with its value.
+view::ScrollBarSettings barSettingsOf(const QScrollBar* bar);
+
 } // namespace quenmarsh::shell

@@ -2,6 +2,7 @@
 
 #include "twips.h"
 
+#include <QKeyEvent>
 #include <QPalette>
 #include <QWheelEvent>
 
@@ -35,6 +36,8 @@ ViewportWidget::ViewportWidget(QWidget* parent) : QWidget(parent) {
     pal.setColor(QPalette::Window, QColor(128, 128, 255));
     setPalette(pal);
     setAutoFillBackground(true);
+    // Tab, and the wheel (below); a click would need ClickFocus as well.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void ViewportWidget::setScrollBars(QScrollBar* vbar, QScrollBar* hbar) {
@@ -46,8 +49,27 @@ view::PixelScale ViewportWidget::pixelScale() const {
     return view::viewportPixelScale(width(), height());
 }
 
+QPointF ViewportWidget::middle() {
+    return {view::kViewportWidth / 2, view::kViewportHeight / 2};
+}
+
 void ViewportWidget::wheelEvent(QWheelEvent* event) {
+    setFocus(Qt::MouseFocusReason);
     const QPoint d = event->angleDelta();
+    if (event->modifiers() & Qt::ControlModifier) {
+        // The canvas hands its own events on, in its coordinates.
+        const QPointF px = mapFromGlobal(event->globalPosition());
+        const view::PixelScale s = pixelScale();
+        const QPointF at(px.x() / s.x, px.y() / s.y);
+        pendingZoom_ += d.y() != 0 ? d.y() : d.x();
+        while (pendingZoom_ <= -120 || pendingZoom_ >= 120) {
+            const bool in = pendingZoom_ > 0;
+            pendingZoom_ += in ? -120 : 120;
+            emit zoomNotch(in, at);
+        }
+        event->accept();
+        return;
+    }
     // Some systems turn a Shift+wheel into a sideways one already.
     const bool sideways = (event->modifiers() & Qt::ShiftModifier) || (d.y() == 0 && d.x() != 0);
     const int delta = d.y() != 0 ? d.y() : d.x();
@@ -56,6 +78,47 @@ void ViewportWidget::wheelEvent(QWheelEvent* event) {
     else
         turn(vbar_, pendingVertical_, delta);
     event->accept();
+}
+
+void ViewportWidget::keyPressEvent(QKeyEvent* event) {
+    // Only the viewport's own keys: a developer list lying on it keeps those
+    // it does not use to itself.
+    const auto move = [event](QScrollBar* bar, QAbstractSlider::SliderAction action) {
+        if (bar)
+            bar->triggerAction(action);
+        event->accept();
+    };
+    if (!hasFocus() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // The bars run from the top (left) down (right) as seen; their far end
+    // lies below, whether held mirrored or not.
+    switch (event->key()) {
+    case Qt::Key_Up:
+        return move(vbar_, QAbstractSlider::SliderSingleStepSub);
+    case Qt::Key_Down:
+        return move(vbar_, QAbstractSlider::SliderSingleStepAdd);
+    case Qt::Key_Left:
+        return move(hbar_, QAbstractSlider::SliderSingleStepSub);
+    case Qt::Key_Right:
+        return move(hbar_, QAbstractSlider::SliderSingleStepAdd);
+    case Qt::Key_PageUp:
+        return move(vbar_, QAbstractSlider::SliderPageStepSub);
+    case Qt::Key_PageDown:
+        return move(vbar_, QAbstractSlider::SliderPageStepAdd);
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+        event->accept();
+        emit zoomNotch(event->key() == Qt::Key_Plus, middle());
+        return;
+    case Qt::Key_Home:
+        event->accept();
+        emit homeRequested();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 } // namespace quenmarsh::shell

@@ -9,9 +9,20 @@
 // alone, the canvas and the marker included) moves Vbar by its small change
 // per notch, and with Shift moves Hbar, in the direction a scroll bar's own
 // wheel moves it.
+//
+// With Ctrl the wheel zooms at the pointer instead: each whole notch (120
+// eighths of a degree, smaller deltas added up) asks for one zoom notch at the
+// pointer's place in viewport units, in when turned away from the user. The
+// window does the zooming.
+//
+// Keys while the viewport has the focus, which it takes by Tab or by a wheel
+// turn but never by a click on the canvas: the arrows move the bars by their
+// small change, Page Up and Page Down by their large change, + and - ask for a
+// zoom notch at the middle and Home for the whole terrain.
 
 #include "view_geometry.h"
 
+#include <QPointF>
 #include <QPointer>
 #include <QScrollBar>
 #include <QWidget>
@@ -28,14 +39,24 @@ public:
     // Pixels per viewport unit across and down.
     view::PixelScale pixelScale() const;
 
+    // The middle of the inner area, viewport units.
+    static QPointF middle();
+
+signals:
+    // One notch of zoom in (or out) at `at`, viewport units.
+    void zoomNotch(bool in, QPointF at);
+    void homeRequested();
+
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPointer<QScrollBar> vbar_;
     QPointer<QScrollBar> hbar_;
     int pendingVertical_ = 0; // eighths of a degree not yet turned into a step
     int pendingHorizontal_ = 0;
+    int pendingZoom_ = 0;
 };
 
 } // namespace quenmarsh::shell

@@ -212,6 +212,7 @@ Form1::Form1(std::unique_ptr<UserDialogs> dialogs, QWidget* parent)
     buildDeveloperPanels(area);
     buildMenus();
     connectCommands();
+    connectNavigation();
 
     // The inner area is 13470 x 8235 twips at 825, 1695 on the screen; the
     // menu bar comes on top of it.
@@ -830,6 +831,7 @@ void Form1::rowPick() {
 }
 
 void Form1::showPick(const editing::PickResult& r) {
+    pickPlacedMarker_ = r.marker.has_value();
     Label8->setText(fromCore(r.label8));
     if (r.fields)
         setFields(r.fields->x, r.fields->y, r.fields->z);

@@ -17,10 +17,13 @@
 
 #include <QFile>
 #include <QMainWindow>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -103,6 +106,11 @@ public:
     void vertexPick();           // click on List9
     void heightStep(int step);   // Command2 (+1), Command6 (-1)
     void drop(float x, float y); // picture2 released over the canvas (canvas units)
+
+    // Finding one's way around (form1_navigation.cpp).
+    void zoomNotch(bool in, QPointF at); // Ctrl + wheel, + and -; `at` in viewport units
+    void centreOnMarker();               // a double-click on a row of List5 or List9
+    void showWholeTerrain();             // Home
 
     // --- Controls ----------------------------------------------------------
     // Toolbar
@@ -217,6 +225,11 @@ private:
 
     bool isSecondaryWindow(const QWindow* window) const;
 
+    void connectNavigation();
+    // The vertex the marker stands on, when it shows and stands on the selected one.
+    std::optional<std::int32_t> markerVertex() const;
+    void setBars(std::int32_t hbar, std::int32_t vbar);
+
     std::unique_ptr<UserDialogs> dialogs_;
     VertexListModel* vertexRows_ = nullptr;
 
@@ -239,6 +252,9 @@ private:
     enum class FocusOrigin { Nothing, Main, Secondary, Other };
     FocusOrigin lastFocus_ = FocusOrigin::Nothing;
     bool activatedOnce_ = false;
+
+    // Whether the last row or vertex pick placed the marker.
+    bool pickPlacedMarker_ = false;
 };
 
 } // namespace quenmarsh::shell

@@ -1,0 +1,407 @@
+// Finding one's way around in the main window: Ctrl + wheel zooms at the
+// pointer, a double-click on a row brings the marker to the middle, Home shows
+// the whole terrain, and the viewport's keys move the bars and zoom.
+
+#include "canvas_widget.h"
+#include "form1.h"
+#include "scroll_bars.h"
+#include "shell_test_support.h"
+#include "terrain_generator.h"
+#include "viewport_widget.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+using namespace quenmarsh;
+using namespace quenmarsh::shell;
+using namespace quenmarsh::shell::testing;
+
+namespace {
+
+const QRgb kDarkBlue = qRgb(0, 0, 128);
+const QRgb kMarkerBlue = qRgb(0, 0, 255);
+
+using Pixels = std::set<std::pair<int, int>>;
+
+ScriptedWindow openedTown(const QString& path) {
+    const auto bytes = generateTerrain({.vertices = 600, .polygons = 48, .textures = 8, .seed = 3});
+    if (!writeFile(path, QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                    static_cast<qsizetype>(bytes.size()))))
+        qWarning("cannot write %s", qPrintable(path));
+    return openedScriptedWindow(path);
+}
+
+// A wheel turn with Ctrl held, at `pos` of `target` (the viewport or the canvas).
+void ctrlWheel(QWidget* target, QPointF pos, int delta) {
+    QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &e);
+}
+
+// The world point shown at viewport pixel `px`, as the widgets place the canvas.
+QPointF worldAt(const Form1& f, QPointF px) {
+    const QPointF c = f.InnerPict->toCanvas(px - QPointF(f.InnerPict->pos()));
+    return c - QPointF(f.viewExtent() / 2.0, f.viewExtent() / 2.0);
+}
+
+// Where vertex v lies in the viewport's pixels under the present extent.
+QPoint viewportPixel(const Form1& f, std::int32_t v) {
+    const double e = f.viewExtent();
+    const QPointF p = f.InnerPict->toPixels(QPointF(static_cast<float>(f.document().x(v) + e / 2),
+                                                    static_cast<float>(f.document().y(v) + e / 2)));
+    return QPoint(static_cast<int>(std::floor(p.x() + 0.5)),
+                  static_cast<int>(std::floor(p.y() + 0.5))) +
+           f.InnerPict->pos();
+}
+
+Pixels pixelsOf(const QImage& img, QRgb colour) {
+    Pixels out;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) == colour)
+                out.insert({x, y});
+    return out;
+}
+
+QImage shot(const Form1& f) {
+    return f.OuterPict->grab().toImage();
+}
+
+QPoint viewportMiddle(const Form1& f) {
+    return QPoint(f.OuterPict->width() / 2, f.OuterPict->height() / 2);
+}
+
+// The pixel of a bar unit across and down.
+QPointF barUnit(const Form1& f) {
+    const view::PixelScale s = f.OuterPict->pixelScale();
+    return {s.x, s.y};
+}
+
+void doubleClickRow(QAbstractItemView* list, int row) {
+    list->scrollTo(list->model()->index(row, 0));
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+// Releases the marker's drag at pixel `at` of the viewport.
+void dropMarkerAt(Form1& f, QPointF at) {
+    std::unique_ptr<QMimeData> data(MarkerWidget::createDragData());
+    const QPointF onCanvas = at - QPointF(f.InnerPict->pos());
+    QDragEnterEvent enter(onCanvas.toPoint(), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(f.InnerPict, &enter);
+    QDropEvent drop(onCanvas, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(f.InnerPict, &drop);
+}
+
+void pickPolygon(Form1& f, int number) {
+    f.Combo1->setFocus();
+    f.Combo1->lineEdit()->clear();
+    QTest::keyClicks(f.Combo1->lineEdit(), QString::number(number));
+    QTest::keyClick(f.Combo1->lineEdit(), Qt::Key_Return);
+}
+
+// The marker's top-left pixel as the viewport shows it, found by its colour.
+QPoint markerOnScreen(const Form1& f) {
+    const Pixels blue = pixelsOf(shot(f), kMarkerBlue);
+    if (blue.empty())
+        return {-1, -1};
+    int x = blue.begin()->first, y = blue.begin()->second;
+    for (auto [px, py] : blue) {
+        x = std::min(x, px);
+        y = std::min(y, py);
+    }
+    return {x, y};
+}
+
+} // namespace
+
+class Form1NavigationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { isolateSettings(settingsDir_); }
+    void notchExtentsInAndOut();
+    void notchKeepsThePointUnderThePointer();
+    void markerFollowsItsVertexAfterADrop();
+    void doubleClickCentresTheMarker_data();
+    void doubleClickCentresTheMarker();
+    void homeShowsEveryVertex();
+    void viewportKeys_data();
+    void viewportKeys();
+    void focusComesByTabAndWheelNotByClick();
+    void ctrlWheelWithoutADocument();
+
+private:
+    QTemporaryDir settingsDir_;
+    QTemporaryDir dir_;
+};
+
+void Form1NavigationTest::notchExtentsInAndOut() {
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("extents.psdl")));
+    Form1& f = *w.form;
+    QCOMPARE(f.viewExtent(), 10000);
+    const QPoint at = viewportMiddle(f);
+
+    std::vector<int> in;
+    for (int i = 0; i < 13; ++i) {
+        ctrlWheel(f.OuterPict, at, 120);
+        in.push_back(f.viewExtent());
+    }
+    QCOMPARE(in, (std::vector<int>{8000, 6000, 4000, 3000, 2000, 1000, 800, 600, 400, 300, 200, 100,
+                                   100}));
+    std::vector<int> out;
+    for (int i = 0; i < 9; ++i) {
+        // Half notches, as a touchpad sends them, add up to whole ones.
+        ctrlWheel(f.OuterPict, at, -60);
+        ctrlWheel(f.OuterPict, at, -60);
+        out.push_back(f.viewExtent());
+    }
+    QCOMPARE(out, (std::vector<int>{200, 300, 400, 500, 700, 900, 2000, 3000, 4000}));
+
+    // The last notch applied its square; the mode stays.
+    QCOMPARE(f.InnerPict->model().square(), (view::Square{0, 0, 4000, 4000}));
+    QVERIFY(f.polygonPointsMode());
+}
+
+void Form1NavigationTest::notchKeepsThePointUnderThePointer() {
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("pointer.psdl")));
+    Form1& f = *w.form;
+    // The whole town in view, so that every point under the pointer stays on
+    // the canvas; the marker on vertex 6, picked from List9, stays on it at
+    // every scale.
+    f.OuterPict->setFocus();
+    QTest::keyClick(f.OuterPict, Qt::Key_Home);
+    const QRect row = f.List9->visualRect(f.List9->model()->index(5, 0));
+    QTest::mouseClick(f.List9->viewport(), Qt::LeftButton, {}, row.center());
+    QVERIFY(!f.InnerPict->marker()->isHidden());
+    QCOMPARE(f.selection().selectedVertex, 6.0);
+
+    struct Turn {
+        QPointF at; // viewport pixels
+        int delta;
+        bool overCanvas;
+    };
+    for (const Turn& t :
+         {Turn{{60, 40}, 120, false}, Turn{{500, 300}, 120, true}, Turn{{320, 250}, -120, true},
+          Turn{{10, 470}, -120, false}, Turn{{600, 20}, 120, true}}) {
+        const QPointF before = worldAt(f, t.at);
+        const int extentBefore = f.viewExtent();
+        if (t.overCanvas)
+            ctrlWheel(f.InnerPict, t.at - QPointF(f.InnerPict->pos()), t.delta);
+        else
+            ctrlWheel(f.OuterPict, t.at, t.delta);
+        QVERIFY(f.viewExtent() != extentBefore);
+        // One bar unit in world units, at the new extent.
+        const double worldPerUnit = f.viewExtent() / f.canvasWidth();
+        const QPointF after = worldAt(f, t.at);
+        QVERIFY2(std::abs(after.x() - before.x()) <= worldPerUnit &&
+                     std::abs(after.y() - before.y()) <= worldPerUnit,
+                 qPrintable(QStringLiteral("(%1, %2) -> (%3, %4) at extent %5")
+                                .arg(before.x())
+                                .arg(before.y())
+                                .arg(after.x())
+                                .arg(after.y())
+                                .arg(f.viewExtent())));
+        QCOMPARE(f.InnerPict->marker()->pos() + f.InnerPict->pos(), viewportPixel(f, 6));
+    }
+}
+
+// Close up, a dropped marker stands up to a world unit (many pixels) beside
+// the whole-numbered place its vertex gets; it still belongs to the vertex.
+void Form1NavigationTest::markerFollowsItsVertexAfterADrop() {
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("drop.psdl")));
+    Form1& f = *w.form;
+    // The vertex nearest the world's middle stays on the canvas at every scale.
+    std::int32_t v = 1;
+    for (std::int32_t k = 2; k <= f.document().vertexCount; ++k)
+        if (std::abs(f.document().x(k)) + std::abs(f.document().y(k)) <
+            std::abs(f.document().x(v)) + std::abs(f.document().y(v)))
+            v = k;
+    doubleClickRow(f.List9, v - 1);
+    ctrlWheel(f.OuterPict, viewportMiddle(f), 120);
+    ctrlWheel(f.OuterPict, viewportMiddle(f), 120);
+    const QPointF at = QPointF(viewportMiddle(f)) + QPointF(30.6, 20.7);
+    dropMarkerAt(f, at);
+    QCOMPARE(f.InnerPict->marker()->pos() + f.InnerPict->pos(), at.toPoint());
+    QVERIFY(viewportPixel(f, v) != at.toPoint());
+
+    ctrlWheel(f.OuterPict, QPointF(400, 300), 120);
+    QCOMPARE(f.InnerPict->marker()->pos() + f.InnerPict->pos(), viewportPixel(f, v));
+    // A marker the zoom buttons parked away from its vertex stays put.
+    f.zoomminus->click();
+    const QPoint parked = f.InnerPict->marker()->pos();
+    ctrlWheel(f.OuterPict, QPointF(400, 300), -120);
+    QCOMPARE(f.InnerPict->marker()->pos(), parked);
+}
+
+void Form1NavigationTest::doubleClickCentresTheMarker_data() {
+    QTest::addColumn<bool>("vertexList");
+    QTest::newRow("List9") << true;
+    QTest::newRow("List5") << false;
+}
+
+void Form1NavigationTest::doubleClickCentresTheMarker() {
+    QFETCH(bool, vertexList);
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("centre.psdl")));
+    Form1& f = *w.form;
+    // Any extent at which the town lies on the canvas will do.
+    ctrlWheel(f.OuterPict, viewportMiddle(f), -120);
+    pickPolygon(f, 4);
+    if (vertexList)
+        doubleClickRow(f.List9, 20);
+    else
+        doubleClickRow(f.List5, 1);
+    QVERIFY(!f.InnerPict->marker()->isHidden());
+    const QPoint marker = markerOnScreen(f);
+    const QPoint middle = viewportMiddle(f);
+    const QPointF unit = barUnit(f);
+    // Whole bar units: within half of one of the middle.
+    QVERIFY2(std::abs(marker.x() - middle.x()) <= unit.x() / 2 + 1 &&
+                 std::abs(marker.y() - middle.y()) <= unit.y() / 2 + 1,
+             qPrintable(QStringLiteral("marker at (%1, %2), middle (%3, %4)")
+                            .arg(marker.x())
+                            .arg(marker.y())
+                            .arg(middle.x())
+                            .arg(middle.y())));
+
+    // After a pick that places no marker (a negative number) the bars stay.
+    setBarValue(f.Hbar, -100);
+    setBarValue(f.Vbar, -200);
+    f.List5->item(2)->setText(QStringLiteral("-1"));
+    doubleClickRow(f.List5, 2);
+    QCOMPARE(f.Label8->text(), QStringLiteral("-1"));
+    QCOMPARE(barValue(f.Hbar), -100);
+    QCOMPARE(barValue(f.Vbar), -200);
+}
+
+void Form1NavigationTest::homeShowsEveryVertex() {
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("home.psdl")));
+    Form1& f = *w.form;
+    f.Command8->click(); // every vertex as a point
+    f.OuterPict->setFocus();
+    QTest::keyClick(f.OuterPict, Qt::Key_Home);
+
+    // A step value: the buttons lead there too.
+    QVERIFY(f.viewExtent() % (f.viewExtent() > 1000 ? 1000 : 100) == 0);
+    QCOMPARE(f.InnerPict->model().square(),
+             (view::Square{0, 0, double(f.viewExtent()), double(f.viewExtent())}));
+    Pixels expected;
+    for (std::int32_t v = 1; v <= f.document().vertexCount; ++v) {
+        const QPoint p = viewportPixel(f, v);
+        QVERIFY2(f.OuterPict->rect().contains(p), qPrintable(QString::number(v)));
+        expected.insert({p.x(), p.y()});
+    }
+    QCOMPARE(pixelsOf(shot(f), kDarkBlue), expected);
+}
+
+void Form1NavigationTest::viewportKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("hbarMove");
+    QTest::addColumn<int>("vbarMove");
+    QTest::addColumn<int>("extent");
+    // The bars' values fall as the view moves on down or right.
+    QTest::newRow("Down") << int(Qt::Key_Down) << 0 << -1 << 10000;
+    QTest::newRow("Up") << int(Qt::Key_Up) << 0 << 1 << 10000;
+    QTest::newRow("Right") << int(Qt::Key_Right) << -2 << 0 << 10000;
+    QTest::newRow("Left") << int(Qt::Key_Left) << 2 << 0 << 10000;
+    QTest::newRow("PageDown") << int(Qt::Key_PageDown) << 0 << -7 << 10000;
+    QTest::newRow("PageUp") << int(Qt::Key_PageUp) << 0 << 7 << 10000;
+    QTest::newRow("+") << int(Qt::Key_Plus) << 0 << 0 << 8000;
+    QTest::newRow("-") << int(Qt::Key_Minus) << 0 << 0 << 13000;
+}
+
+void Form1NavigationTest::viewportKeys() {
+    QFETCH(int, key);
+    QFETCH(int, hbarMove);
+    QFETCH(int, vbarMove);
+    QFETCH(int, extent);
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("keys.psdl")));
+    Form1& f = *w.form;
+    const int hbar = barValue(f.Hbar), vbar = barValue(f.Vbar);
+    const QPointF middle = worldAt(f, viewportMiddle(f));
+
+    // Nothing while another control has the focus, the developer list lying
+    // on the viewport included.
+    f.developerToggle();
+    for (QAbstractItemView* list :
+         {static_cast<QAbstractItemView*>(f.List9), static_cast<QAbstractItemView*>(f.List2)}) {
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key(key));
+        QCOMPARE(f.viewExtent(), 10000);
+        QCOMPARE(barValue(f.Hbar), hbar);
+        QCOMPARE(barValue(f.Vbar), vbar);
+    }
+
+    f.OuterPict->setFocus();
+    QTest::keyClick(f.OuterPict, Qt::Key(key));
+    QCOMPARE(f.viewExtent(), extent);
+    if (extent == 10000) {
+        QCOMPARE(barValue(f.Hbar) - hbar, hbarMove);
+        QCOMPARE(barValue(f.Vbar) - vbar, vbarMove);
+        QCOMPARE(f.InnerPict->canvasLeft(), hbar + hbarMove);
+        QCOMPARE(f.InnerPict->canvasTop(), vbar + vbarMove);
+    } else {
+        // A notch at the middle: the world point there stays.
+        const QPointF after = worldAt(f, viewportMiddle(f));
+        const double worldPerUnit = f.viewExtent() / f.canvasWidth();
+        QVERIFY(std::abs(after.x() - middle.x()) <= worldPerUnit);
+        QVERIFY(std::abs(after.y() - middle.y()) <= worldPerUnit);
+    }
+}
+
+void Form1NavigationTest::focusComesByTabAndWheelNotByClick() {
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("focus.psdl")));
+    Form1& f = *w.form;
+    f.List9->setFocus();
+    QTest::mouseClick(f.InnerPict, Qt::LeftButton, {}, QPoint(30, 30) - f.InnerPict->pos());
+    QVERIFY(f.List9->hasFocus());
+
+    QWheelEvent plain(QPointF(30, 30), f.OuterPict->mapToGlobal(QPointF(30, 30)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    const int vbar = barValue(f.Vbar);
+    QApplication::sendEvent(f.OuterPict, &plain);
+    QVERIFY(f.OuterPict->hasFocus());
+    QCOMPARE(barValue(f.Vbar), vbar - 1); // the plain wheel still only scrolls
+
+    f.List9->setFocus();
+    bool reached = false;
+    for (int i = 0; i < 40 && !reached; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = f.OuterPict->hasFocus();
+    }
+    QVERIFY(reached);
+}
+
+void Form1NavigationTest::ctrlWheelWithoutADocument() {
+    ScriptedWindow w = shownScriptedWindow();
+    Form1& f = *w.form;
+    QCOMPARE(f.viewExtent(), 3000);
+    const int hbar = barValue(f.Hbar), vbar = barValue(f.Vbar);
+    const view::Square square = f.InnerPict->model().square();
+    ctrlWheel(f.OuterPict, QPointF(40, 40), 120);
+    QCOMPARE(f.viewExtent(), 2000);
+    ctrlWheel(f.InnerPict, QPointF(40, 40), -240);
+    QCOMPARE(f.viewExtent(), 4000);
+    QCOMPARE(barValue(f.Hbar), hbar);
+    QCOMPARE(barValue(f.Vbar), vbar);
+    QCOMPARE(f.InnerPict->model().square(), square);
+}
+
+QTEST_MAIN(Form1NavigationTest)
+#include "tst_form1_navigation.moc"
