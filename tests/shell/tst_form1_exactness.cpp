@@ -376,6 +376,9 @@ void Form1ExactnessTest::wheelOverTheClosedSelector() {
         QApplication::sendEvent(f.Combo1, &notch);
     }
     QVERIFY(!f.Combo1->hasFocus());
+    // Qt hands the focus on a wheel only to a control that takes it by the
+    // wheel, and only for the system's own events, which a test cannot send.
+    QVERIFY((f.Combo1->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
     QCOMPARE(f.selection().currentPolygon, before);
     QCOMPARE(f.List5->count(), 0);
     QCOMPARE(f.InnerPict->model().displayList().lineCount(), drawn);
