@@ -253,7 +253,8 @@ void Form1ExactnessTest::drawingButtonsDrawTheirOwnPoints_data() {
     QTest::addColumn<bool>("detailed");
     QTest::addColumn<bool>("moveVertex0");
     QTest::addColumn<QStringList>("blue");
-    // Vertex 0 is no vertex of the table: only polygon entries reach it.
+    // The vertex points are vertices 1 to 5; the origin, vertex 0, is drawn
+    // only for polygon entries that name it or a negative number.
     QTest::newRow("vertex points")
         << "Command8" << false << false << QStringList{"A", "B", "C", "D", "E"};
     QTest::newRow("polygon points")
@@ -298,7 +299,7 @@ void Form1ExactnessTest::textureNamesOneByteACharacter() {
 void Form1ExactnessTest::rowChangesArePicks_data() {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("action");
-    QTest::addColumn<int>("picked"); // the row the fields show, or -1 for the first pick's
+    QTest::addColumn<int>("picked"); // the row whose vertex the fields show afterwards
     QTest::newRow("List5 press and drag") << "List5" << "drag" << 2;
     QTest::newRow("List5 arrow key") << "List5" << "down" << 1;
     QTest::newRow("List5 blank space") << "List5" << "blank" << 0;
