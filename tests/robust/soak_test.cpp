@@ -288,6 +288,7 @@ private:
                 savedProblem_ += "vertex " + std::to_string(v) + " differs in the saved file; ";
                 return;
             }
+        ++comparedSaves;
     }
 
     void newDocument() {
@@ -481,6 +482,7 @@ public:
     std::map<std::string, int> tally_;
     int loadedSteps = 0;
     int goodSaves = 0;
+    int comparedSaves = 0; // saved files read back and found equal to the window's tables
 };
 
 TEST(Soak, RandomWalkThroughTheWindow) {
@@ -504,6 +506,16 @@ TEST(Soak, RandomWalkThroughTheWindow) {
               << walk.allMessages() << " messages to the user\n";
     for (const auto& [kind, count] : walk.tally_)
         std::cout << "  " << kind << ": " << count << "\n";
+    // A walk in which every Open failed, or no save was read back, would pass
+    // the checks above without having tried anything. Over thirty seeds, 18 to
+    // 37 % of 1500 steps ran loaded and 13 to 23 saves were compared; the
+    // floors leave room for any seed. Shorter walks vary too much to say.
+    if (steps >= 1000) {
+        EXPECT_GE(walk.loadedSteps, static_cast<int>(steps / 8))
+            << "too few steps ran with a document loaded";
+        EXPECT_GE(walk.comparedSaves, static_cast<int>(steps / 250))
+            << "too few saves were read back and compared";
+    }
 }
 
 } // namespace

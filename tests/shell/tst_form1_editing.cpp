@@ -133,11 +133,11 @@ void Form1EditingTest::pickDropRaiseAndSave() {
     QCOMPARE(f.InnerPict->markerLeft(), float(x0 + 5000));
     QCOMPARE(f.InnerPict->markerTop(), float(y0 + 5000));
 
-    // Keys in List5 move its current row but pick nothing.
+    // An arrow key in List5 moves its row and picks the row it reaches.
     f.List5->setFocus();
     QTest::keyClick(f.List5, Qt::Key_Down);
     QCOMPARE(f.List5->currentRow(), row);
-    QCOMPARE(f.Label8->text(), QString::number(row));
+    QCOMPARE(f.Label8->text(), QString::number(row + 1));
     f.List5->setCurrentRow(row - 1);
 
     // Drop the marker a little right of and below the vertex's pixel.

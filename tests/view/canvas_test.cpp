@@ -308,13 +308,14 @@ TEST(Canvas, MarkerPlacementDropAndClicks) {
     QApplication::sendEvent(h.inner, &enterText);
     EXPECT_FALSE(enterText.isAccepted());
 
-    // Released at the canvas's centre pixel: canvas (500, 500) of (0,0)-(1000,1000).
+    // Released at the canvas's centre pixel: canvas (500, 500) of (0,0)-(1000,1000),
+    // read at the centre of the pixel released on (half a pixel lower on y).
     QDropEvent drop(QPointF(223735 / 2.0, 215894 / 2.0), Qt::MoveAction, marker.get(),
                     Qt::LeftButton, {});
     QApplication::sendEvent(h.inner, &drop);
     ASSERT_EQ(drops.size(), 1u);
     EXPECT_FLOAT_EQ(drops[0].first, 500);
-    EXPECT_FLOAT_EQ(drops[0].second, 500);
+    EXPECT_FLOAT_EQ(drops[0].second, static_cast<float>(1000 * 107947.5 / 215894));
 
     // Anything but the marker, or the marker dropped elsewhere, does nothing.
     QDropEvent other(QPointF(5, 5), Qt::MoveAction, &text, Qt::LeftButton, {});

@@ -221,8 +221,21 @@ void CanvasWidget::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    const QPointF at = toCanvas(event->position());
-    emit markerDropped(static_cast<float>(at.x()), static_cast<float>(at.y()));
+    // The release is read at the centre of the pixel it falls in. A point is
+    // drawn on its nearest pixel, and the centre of that pixel maps back into
+    // the same whole world unit, so dropping the marker where its tip is drawn
+    // leaves the vertex where it is. (The pixel's edge would map to the unit
+    // below for most vertices.)
+    const QPointF released = event->position();
+    const QPointF at = toCanvas(
+        QPointF(std::floor(released.x()) + 0.5, std::floor(released.y()) + 0.5));
+    const float x = static_cast<float>(at.x());
+    const float y = static_cast<float>(at.y());
+    emit markerDropped(x, y);
+    // The marker went to the release point: its tip shows on the pixel the
+    // user let go on, not on the neighbour that rounding the centre gives.
+    if (markerPixels_ == QPointF(model_.toPixelX(x), model_.toPixelY(y)))
+        marker_->move(toWidgetCoordinate(released.x()), toWidgetCoordinate(released.y()));
 }
 
 void CanvasWidget::wheelEvent(QWheelEvent* event) {

@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStringList>
@@ -43,6 +45,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -112,20 +116,86 @@ QLabel* label(QWidget* parent, const char* name, const QString& text) {
     return l;
 }
 
+// Typed characters jump to a matching row as in any list, but in the lists
+// the user picks from they belong to the access code: the row they reach is
+// not a pick. Such a list says when a change of its selection comes from one.
+class TypedSearch {
+public:
+    bool searching() const { return searching_; }
+
+protected:
+    bool searching_ = false;
+};
+
+template <class View> class PickList final : public View, public TypedSearch {
+public:
+    using View::View;
+    void keyboardSearch(const QString& text) override {
+        const QScopedValueRollback<bool> during(searching_, true);
+        View::keyboardSearch(text);
+    }
+};
+
+// Every change of the selected row the user makes, by a press, a drag across
+// rows or the keys that move through the list, is a pick: the fields never
+// show one row while the list shows another. A press on blank space would
+// empty the selection; the row stays selected instead.
+void pickOnRowChange(QAbstractItemView* list, QObject* context, std::function<void()> pick) {
+    QItemSelectionModel* rows = list->selectionModel();
+    auto restoring = std::make_shared<bool>(false);
+    QObject::connect(rows, &QItemSelectionModel::selectionChanged, context,
+                     [list, rows, restoring, pick = std::move(pick)](
+                         const QItemSelection& selected, const QItemSelection& deselected) {
+                         if (*restoring)
+                             return;
+                         if (!rows->hasSelection()) {
+                             const QScopedValueRollback<bool> during(*restoring, true);
+                             rows->select(deselected, QItemSelectionModel::Select);
+                             return;
+                         }
+                         const auto* typed = dynamic_cast<const TypedSearch*>(list);
+                         if (!selected.isEmpty() && !(typed && typed->searching()))
+                             pick();
+                     });
+}
+
+template <class List = QListWidget>
 QListWidget* listBox(QWidget* parent, const char* name, const QString& toolTip) {
-    auto* l = new QListWidget(parent);
+    auto* l = new List(parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setToolTip(toolTip);
     l->setUniformItemSizes(true);
+    // A row wider than the list is cut at its edge and scrolls into view;
+    // an ellipsis would hide the very digits a row is read for.
+    l->setTextElideMode(Qt::ElideNone);
     return l;
 }
+
+// Ignores the wheel unless the control has the keyboard focus: scrolling past
+// the closed polygon selector must not pick a polygon and redraw.
+class WheelOnlyWithFocus final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Wheel)
+            if (const auto* w = qobject_cast<QWidget*>(watched); w && !w->hasFocus()) {
+                event->ignore();
+                return true;
+            }
+        return false;
+    }
+};
 
 QLineEdit* coordinateField(QWidget* parent, const char* name, double top) {
     auto* t = new QLineEdit(parent);
     t->setObjectName(QString::fromLatin1(name));
     placeTwips(t, 720, top, 855, 285);
-    // Only the program writes the coordinates.
+    // Only the program writes the coordinates; they stay as legible as any
+    // text, in the normal text colour.
     t->setEnabled(false);
+    QPalette p = t->palette();
+    p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
+    t->setPalette(p);
     return t;
 }
 
@@ -266,6 +336,9 @@ void Form1::buildToolbar(QWidget* area) {
     // Typing a number and pressing Enter must not add a polygon row.
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setToolTip(QStringLiteral("Select polygon"));
+    // The wheel neither gives it the focus nor picks without it.
+    Combo1->setFocusPolicy(Qt::StrongFocus);
+    Combo1->installEventFilter(new WheelOnlyWithFocus(Combo1));
     placeTwips(Combo1, 7200, 120, 1815, 315);
 
     ProgressBar1 = new QProgressBar(area);
@@ -344,13 +417,14 @@ void Form1::buildFrames(QWidget* area) {
     Command6 = pictureButton(Toolbox1, "Command6", 1200, 2520, QStringLiteral("height-down.svg"),
                              QStringLiteral("Z pos"));
 
-    List5 = listBox(Toolbox2, "List5", QStringLiteral("Polygon Data"));
+    List5 = listBox<PickList<QListWidget>>(Toolbox2, "List5", QStringLiteral("Polygon Data"));
     placeTwips(List5, 120, 360, 1455, 2985);
 
-    List9 = new QListView(Toolbox3);
+    List9 = new PickList<QListView>(Toolbox3);
     List9->setObjectName(QStringLiteral("List9"));
     List9->setToolTip(QStringLiteral("Vertex data"));
     List9->setUniformItemSizes(true);
+    List9->setTextElideMode(Qt::ElideNone);
     List9->setEditTriggers(QAbstractItemView::NoEditTriggers);
     vertexRows_ = new VertexListModel(List9);
     List9->setModel(vertexRows_);
@@ -452,11 +526,14 @@ void Form1::connectCommands() {
     connect(zoomplus, &QToolButton::clicked, this, [this] { view::zoomIn(view()); });
     connect(zoomminus, &QToolButton::clicked, this, [this] { view::zoomOut(view()); });
 
-    // A pick is a click (or a row chosen in the selector): moving through a
-    // list with the keys picks nothing, and keys in List5 go to the access code.
+    // A pick is a click, a row chosen in the selector, or any other change of
+    // a list's row by mouse or arrow keys; typed characters in List5 go to the
+    // access code.
     connect(Combo1, &QComboBox::activated, this, &Form1::polygonPick);
     connect(List5, &QAbstractItemView::clicked, this, &Form1::rowPick);
     connect(List9, &QAbstractItemView::clicked, this, &Form1::vertexPick);
+    pickOnRowChange(List5, this, [this] { rowPick(); });
+    pickOnRowChange(List9, this, [this] { vertexPick(); });
     connect(Command2, &QToolButton::clicked, this, [this] { heightStep(1); });
     connect(Command6, &QToolButton::clicked, this, [this] { heightStep(-1); });
     connect(InnerPict, &CanvasWidget::markerDropped, this, &Form1::drop);

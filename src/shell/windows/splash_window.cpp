@@ -35,6 +35,9 @@ frmSplash::frmSplash(QWidget* parent)
     // title bar and no buttons.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("frmSplash"));
+    // No title bar shows it, but window managers and accessibility tools name
+    // the window by its title.
+    setWindowTitle(QString::fromUtf8(kProgramTitle));
     setAttribute(Qt::WA_DeleteOnClose);
     // Qt leaves tool windows out of the last-window rule; the splash is the
     // program's only window until the click, so it must count.
