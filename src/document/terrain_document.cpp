@@ -102,8 +102,8 @@ void PointLists::clear() {
 
 TerrainDocument::TerrainDocument()
     : vertexX(kMaxVertex + 1), vertexY(kMaxVertex + 1), vertexZ(kMaxVertex + 1),
-      vertexReals(kMaxVertex + 1), vertexLabelSet(kMaxVertex + 1, false),
-      textureNames(1), polygonCounts(kMaxPolygonCounts + 1) {}
+      vertexReals(kMaxVertex + 1), vertexLabelSet(kMaxVertex + 1, false), textureNames(1),
+      polygonCounts(kMaxPolygonCounts + 1) {}
 
 std::string TerrainDocument::vertexLabel(std::int64_t vertex, char decimalSeparator) const {
     // Labels run to 0..kMaxVertexLabel, but only vertex numbers a load can

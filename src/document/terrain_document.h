@@ -113,7 +113,9 @@ private:
         std::int16_t* data = nullptr;
         std::size_t size = 0;
     };
-    std::span<const std::int16_t> row(std::size_t p) const { return {rows_[p].data, rows_[p].size}; }
+    std::span<const std::int16_t> row(std::size_t p) const {
+        return {rows_[p].data, rows_[p].size};
+    }
 
     std::vector<Row> rows_;                        // 0..kMaxPointListPolygon
     LargeBuffer shaped_;                           // the rows a load shaped, end to end

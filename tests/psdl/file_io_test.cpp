@@ -277,8 +277,8 @@ TEST(ReadOpenFile, AFileCutShortWhileReadGivesWhatItStillHeld) {
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("town.psdl"));
-        const QByteArray whole = asBytes(
-            quenmarsh::generateTerrain({c.vertices, c.polygons, 8, 1, false}));
+        const QByteArray whole =
+            asBytes(quenmarsh::generateTerrain({c.vertices, c.polygons, 8, 1, false}));
         putFile(path, whole);
 
         CutWhileRead file(path, c.cutTo);

@@ -145,11 +145,12 @@ public:
             if (!cut.open(QIODevice::ReadWrite) || !cut.resize(40))
                 skip = QStringLiteral("cannot cut the source short");
         }
-        if (row_.fault == Fault::SourceRewrittenShorter || row_.fault == Fault::SourceRewrittenLonger) {
+        if (row_.fault == Fault::SourceRewrittenShorter ||
+            row_.fault == Fault::SourceRewrittenLonger) {
             // In place, as a copy over the file does: the same file, new bytes.
             QFile over(source);
-            const QByteArray other = row_.fault == Fault::SourceRewrittenShorter ? shorterTerrain()
-                                                                                 : longerTerrain();
+            const QByteArray other =
+                row_.fault == Fault::SourceRewrittenShorter ? shorterTerrain() : longerTerrain();
             if (!over.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
                 over.write(other) != other.size())
                 skip = QStringLiteral("cannot rewrite the source");
@@ -247,11 +248,10 @@ TEST_P(WindowSave, FailsAloudAndLosesNothing) {
             quenmarsh::composeSave(spanOf(sourceBytes()), loaded);
         ASSERT_TRUE(composed.ok());
         EXPECT_TRUE(readAll(site.dest) == toBytes(composed.bytes)) << "not the version loaded";
-        EXPECT_EQ(form.caption(), form.titleText() + QStringLiteral(" [ ") + site.dest +
-                                      QStringLiteral(" ] "));
+        EXPECT_EQ(form.caption(),
+                  form.titleText() + QStringLiteral(" [ ") + site.dest + QStringLiteral(" ] "));
     } else {
-        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(site.dest)))
-            << message.toStdString();
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(site.dest))) << message.toStdString();
         site.expectNothingLost();
         EXPECT_EQ(form.caption(), caption);
     }

@@ -425,8 +425,8 @@ void Form1FilesTest::saveAfterSourceChanged_data() {
     QTest::newRow("replaced by another file") << QStringLiteral("replace") << true;
     QTest::newRow("removed") << QStringLiteral("remove") << true;
     QTest::newRow("our own save onto it") << QStringLiteral("ownSave") << false;
-    QTest::newRow("replaced after our own save onto it") << QStringLiteral("ownSave replace")
-                                                         << true;
+    QTest::newRow("replaced after our own save onto it")
+        << QStringLiteral("ownSave replace") << true;
 }
 
 void Form1FilesTest::saveAfterSourceChanged() {

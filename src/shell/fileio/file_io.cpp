@@ -136,7 +136,8 @@ std::optional<FileError> readOpenFile(QFile& file, FileBytes& out) {
     }
     qint64 got = 0;
     while (got < length) {
-        const qint64 n = file.read(reinterpret_cast<char*>(bytes.buffer_.data()) + got, length - got);
+        const qint64 n =
+            file.read(reinterpret_cast<char*>(bytes.buffer_.data()) + got, length - got);
         if (n < 0)
             return readError(path, plainReason(file.errorString()));
         if (n == 0)
