@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev hyperfine
     xvfb xauth fonts-dejavu-core
     dpkg-dev file desktop-file-utils appstream man-db
     xdotool openbox x11-utils x11-apps python3

@@ -8,6 +8,21 @@ namespace quenmarsh {
 
 PointLists::PointLists() : rows_(kMaxPointListPolygon + 1) {}
 
+PointLists::PointLists(const PointLists& other) : PointLists() {
+    std::vector<std::int32_t> last(rows_.size());
+    for (std::size_t p = 0; p < rows_.size(); ++p)
+        last[p] = static_cast<std::int32_t>(other.rows_[p].size) - 1;
+    shapeForOverwrite(last);
+    for (std::size_t p = 0; p < rows_.size(); ++p)
+        std::copy_n(other.rows_[p].data, other.rows_[p].size, rows_[p].data);
+}
+
+PointLists& PointLists::operator=(const PointLists& other) {
+    if (this != &other)
+        *this = PointLists(other);
+    return *this;
+}
+
 bool PointLists::inRange(std::int64_t polygon, std::int64_t position) {
     return polygon >= 0 && polygon <= kMaxPointListPolygon && position >= 0 &&
            position <= kMaxPointListPosition;
@@ -16,20 +31,25 @@ bool PointLists::inRange(std::int64_t polygon, std::int64_t position) {
 std::int32_t PointLists::at(std::int32_t polygon, std::int32_t position) const {
     if (!inRange(polygon, position))
         return 0;
-    const auto& row = rows_[static_cast<std::size_t>(polygon)];
-    return static_cast<std::size_t>(position) < row.size() ? row[static_cast<std::size_t>(position)]
-                                                           : 0;
+    const Row& r = rows_[static_cast<std::size_t>(polygon)];
+    return static_cast<std::size_t>(position) < r.size ? r.data[position] : 0;
 }
 
 void PointLists::set(std::int32_t polygon, std::int32_t position, std::int16_t vertexNumber) {
-    auto& row = rows_.at(static_cast<std::size_t>(polygon));
+    Row& r = rows_.at(static_cast<std::size_t>(polygon));
     const auto pos = static_cast<std::size_t>(position);
-    if (pos >= row.size()) {
+    if (pos >= r.size) {
         if (vertexNumber == 0)
             return; // unset already reads as 0
-        row.resize(pos + 1, 0);
+        if (grown_.empty())
+            grown_.resize(rows_.size());
+        auto& own = grown_[static_cast<std::size_t>(polygon)];
+        if (own.data() != r.data) // the row still lies in the shaped block
+            own.assign(r.data, r.data + r.size);
+        own.resize(pos + 1, 0);
+        r = {own.data(), own.size()};
     }
-    row[pos] = vertexNumber;
+    r.data[pos] = vertexNumber;
 }
 
 void PointLists::shapeForOverwrite(std::span<const std::int32_t> lastPositions) {
@@ -38,25 +58,31 @@ void PointLists::shapeForOverwrite(std::span<const std::int32_t> lastPositions) 
                    ? static_cast<std::size_t>(lastPositions[p]) + 1
                    : 0;
     };
-    // Every allocation first: reserving leaves the entries as they are.
+    std::size_t total = 0;
     for (std::size_t p = 0; p < rows_.size(); ++p)
-        rows_[p].reserve(length(p));
+        total += length(p);
+    // The one allocation first, and only when the last block is too small.
+    const std::size_t bytes = total * sizeof(std::int16_t);
+    if (bytes > shaped_.size())
+        shaped_ = LargeBuffer(bytes);
+    grown_.clear();
+    auto* next = reinterpret_cast<std::int16_t*>(shaped_.data());
     for (std::size_t p = 0; p < rows_.size(); ++p) {
-        if (const std::size_t n = length(p))
-            rows_[p].resize(n);
-        else
-            std::vector<std::int16_t>().swap(rows_[p]);
+        const std::size_t n = length(p);
+        rows_[p] = {n ? next : nullptr, n};
+        next += n;
     }
 }
 
 std::span<std::int16_t> PointLists::writableRow(std::int32_t polygon) {
-    return rows_.at(static_cast<std::size_t>(polygon));
+    const Row& r = rows_.at(static_cast<std::size_t>(polygon));
+    return {r.data, r.size};
 }
 
 bool operator==(const PointLists& a, const PointLists& b) {
     for (std::size_t p = 0; p < a.rows_.size(); ++p) {
-        const auto& ra = a.rows_[p];
-        const auto& rb = b.rows_[p];
+        const auto ra = a.row(p);
+        const auto rb = b.row(p);
         const auto& shorter = ra.size() < rb.size() ? ra : rb;
         const auto& longer = ra.size() < rb.size() ? rb : ra;
         if (!std::equal(shorter.begin(), shorter.end(), longer.begin()))
@@ -69,16 +95,15 @@ bool operator==(const PointLists& a, const PointLists& b) {
 }
 
 void PointLists::clear() {
-    for (auto& row : rows_) {
-        row.clear();
-        row.shrink_to_fit();
-    }
+    std::fill(rows_.begin(), rows_.end(), Row{});
+    grown_.clear();
+    shaped_ = LargeBuffer();
 }
 
 TerrainDocument::TerrainDocument()
-    : vertexX(kMaxVertex + 1, 0), vertexY(kMaxVertex + 1, 0), vertexZ(kMaxVertex + 1, 0),
-      vertexReals(kMaxVertex + 1, {0.0f, 0.0f, 0.0f}), vertexLabelSet(kMaxVertex + 1, false),
-      textureNames(1), polygonCounts(kMaxPolygonCounts + 1) {}
+    : vertexX(kMaxVertex + 1), vertexY(kMaxVertex + 1), vertexZ(kMaxVertex + 1),
+      vertexReals(kMaxVertex + 1), vertexLabelSet(kMaxVertex + 1, false), textureNames(1),
+      polygonCounts(kMaxPolygonCounts + 1) {}
 
 std::string TerrainDocument::vertexLabel(std::int64_t vertex, char decimalSeparator) const {
     // Labels run to 0..kMaxVertexLabel, but only vertex numbers a load can
@@ -107,6 +132,6 @@ PolygonCounts TerrainDocument::countsOf(std::int64_t polygon) const {
     return polygonCounts[static_cast<std::size_t>(polygon)];
 }
 
-Selection::Selection() : rowVertexMap(kMaxRowVertexMap + 1, 0) {}
+Selection::Selection() : rowVertexMap(kMaxRowVertexMap + 1) {}
 
 } // namespace quenmarsh

@@ -2,6 +2,8 @@
 // temporary file is ever left beside it.
 
 #include "file_io.h"
+#include "psdl_reader.h"
+#include "terrain_generator.h"
 #include "../ci_guard.h"
 
 #include <QDir>
@@ -20,6 +22,8 @@
 #include <optional>
 #include <vector>
 
+using quenmarsh::shell::FileBytes;
+using quenmarsh::shell::readOpenFile;
 using quenmarsh::shell::readWholeFile;
 using quenmarsh::shell::writeFileAtomically;
 
@@ -233,6 +237,66 @@ TEST(ReadWholeFile, ReadsBytesOrNamesTheFileAndReason) {
         ASSERT_TRUE(error.has_value()) << bad.toStdString();
         EXPECT_TRUE(error->message.contains(QDir::toNativeSeparators(bad)));
         EXPECT_EQ(untouched, QByteArray("keep"));
+    }
+}
+
+// Another program cuts the file short in place just after reading began.
+class CutWhileRead final : public QFile {
+public:
+    CutWhileRead(const QString& path, qint64 cutTo) : QFile(path), cutTo_(cutTo) {}
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (cutTo_ >= 0) {
+            QFile other(fileName());
+            if (!other.open(QIODevice::ReadWrite) || !other.resize(cutTo_))
+                return -1;
+            cutTo_ = -1;
+        }
+        return QFile::readData(data, maxSize);
+    }
+
+private:
+    qint64 cutTo_;
+};
+
+// The bytes are read, never mapped: a mapping faults on the pages a shrinking
+// file no longer has. What the file still held is what the reader gets, and
+// the reader then says where the file ends.
+TEST(ReadOpenFile, AFileCutShortWhileReadGivesWhatItStillHeld) {
+    struct Case {
+        const char* name;
+        std::int32_t vertices, polygons;
+        qint64 cutTo;
+    };
+    const Case cases[] = {
+        {"small file", 400, 60, 1000},
+        {"large file", 50000, 2000, 300000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("town.psdl"));
+        const QByteArray whole =
+            asBytes(quenmarsh::generateTerrain({c.vertices, c.polygons, 8, 1, false}));
+        putFile(path, whole);
+
+        CutWhileRead file(path, c.cutTo);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        FileBytes bytes;
+        ASSERT_FALSE(readOpenFile(file, bytes).has_value());
+        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(c.cutTo));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                             static_cast<qsizetype>(bytes.size())),
+                  whole.left(c.cutTo));
+
+        quenmarsh::TerrainDocument doc;
+        const quenmarsh::TerrainDocument before = doc;
+        const quenmarsh::LoadResult result = quenmarsh::readTerrain(bytes.span(), doc);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error->kind, quenmarsh::LoadError::Kind::Truncated);
+        EXPECT_TRUE(doc == before);
     }
 }
 

@@ -1,7 +1,9 @@
 // Saves that fail, through the window's Save command and through
 // `psdl resave`: whatever the cause, the user hears of it, an existing file
 // stays byte for byte as it was, no temporary file is left, and the window
-// keeps its document and can save it elsewhere.
+// keeps its document and can save it elsewhere. A source that changes on disk
+// after Open is no failure: the window saves from the bytes it loaded and
+// tells the user the file changed.
 
 #include "robust_support.h"
 
@@ -22,6 +24,7 @@
 
 #include <csignal>
 #include <memory>
+#include <vector>
 
 using namespace robust;
 
@@ -34,8 +37,16 @@ enum class Fault {
     SizeLimit,
     DestIsFolder,
     NoSuchFolder,
-    SourceShrank
+    SourceShrank,
+    SourceRewrittenShorter,
+    SourceRewrittenLonger
 };
+
+// Rows whose fault is in the source, not the destination.
+bool changesSource(Fault fault) {
+    return fault == Fault::SourceShrank || fault == Fault::SourceRewrittenShorter ||
+           fault == Fault::SourceRewrittenLonger;
+}
 
 struct Row {
     Fault fault;
@@ -55,7 +66,9 @@ const Row kRows[] = {
     {Fault::SizeLimit, "FileSizeLimit", "too large"},
     {Fault::DestIsFolder, "DestinationIsFolder", "it is a folder"},
     {Fault::NoSuchFolder, "FolderDoesNotExist", "does not exist"},
-    {Fault::SourceShrank, "SourceShrank", "bytes long"},
+    {Fault::SourceShrank, "SourceShrank", "changed on disk"},
+    {Fault::SourceRewrittenShorter, "SourceRewrittenShorter", "changed on disk"},
+    {Fault::SourceRewrittenLonger, "SourceRewrittenLonger", "changed on disk"},
 };
 
 // The source is larger than the mid-write tmpfs and the file size limit, so
@@ -67,6 +80,16 @@ const QByteArray kOldBytes("what was there before");
 
 QByteArray sourceBytes() {
     static const QByteArray bytes = toBytes(quenmarsh::generateTerrain({9000, 120, 6, 11, false}));
+    return bytes;
+}
+
+// Other terrains that another program may write over the source in place.
+QByteArray shorterTerrain() {
+    static const QByteArray bytes = toBytes(quenmarsh::generateTerrain({3000, 40, 3, 12, false}));
+    return bytes;
+}
+QByteArray longerTerrain() {
+    static const QByteArray bytes = toBytes(quenmarsh::generateTerrain({12000, 200, 9, 13, false}));
     return bytes;
 }
 
@@ -124,6 +147,16 @@ public:
             if (!cut.open(QIODevice::ReadWrite) || !cut.resize(40))
                 skip = QStringLiteral("cannot cut the source short");
         }
+        if (row_.fault == Fault::SourceRewrittenShorter ||
+            row_.fault == Fault::SourceRewrittenLonger) {
+            // In place, as a copy over the file does: the same file, new bytes.
+            QFile over(source);
+            const QByteArray other =
+                row_.fault == Fault::SourceRewrittenShorter ? shorterTerrain() : longerTerrain();
+            if (!over.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                over.write(other) != other.size())
+                skip = QStringLiteral("cannot rewrite the source");
+        }
         before_ = entries(destDir);
         oldDest_ =
             readAll(row_.fault == Fault::DestIsFolder ? dest + QStringLiteral("/inside") : dest);
@@ -131,7 +164,7 @@ public:
 
     void disarm() {
         limit_.reset();
-        if (row_.fault == Fault::SourceShrank)
+        if (changesSource(row_.fault))
             writeAll(source, sourceBytes());
     }
 
@@ -205,13 +238,27 @@ TEST_P(WindowSave, FailsAloudAndLosesNothing) {
 
     ASSERT_EQ(dialogs->messages.size(), 1);
     const QString message = dialogs->messages.first();
-    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(site.dest))) << message.toStdString();
     EXPECT_TRUE(message.contains(QLatin1String(row.reason), Qt::CaseInsensitive))
         << message.toStdString();
-    site.expectNothingLost();
+    if (changesSource(row.fault)) {
+        // Saved all the same, from the version loaded, and the user is told
+        // which file changed.
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(site.source)))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String("version you opened"))) << message.toStdString();
+        const quenmarsh::ComposeResult composed =
+            quenmarsh::composeSave(spanOf(sourceBytes()), loaded);
+        ASSERT_TRUE(composed.ok());
+        EXPECT_TRUE(readAll(site.dest) == toBytes(composed.bytes)) << "not the version loaded";
+        EXPECT_EQ(form.caption(),
+                  form.titleText() + QStringLiteral(" [ ") + site.dest + QStringLiteral(" ] "));
+    } else {
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(site.dest))) << message.toStdString();
+        site.expectNothingLost();
+        EXPECT_EQ(form.caption(), caption);
+    }
     EXPECT_TRUE(form.documentLoaded());
     EXPECT_TRUE(form.document() == loaded);
-    EXPECT_EQ(form.caption(), caption);
 
     // Still good for a save elsewhere.
     dialogs->saveAnswers.push_back(site.goodDest);
@@ -270,7 +317,17 @@ TEST_P(PsdlResave, FailsAloudAndLosesNothing) {
     EXPECT_EQ(readAll(site.goodDest), expectedSave(site.source, doc));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, PsdlResave, ::testing::ValuesIn(kRows), rowName);
+// psdl reads its source once, whole, before it writes anything: a source
+// rewritten before it starts is simply the file it loads.
+std::vector<Row> psdlRows() {
+    std::vector<Row> rows;
+    for (const Row& row : kRows)
+        if (row.fault != Fault::SourceRewrittenShorter && row.fault != Fault::SourceRewrittenLonger)
+            rows.push_back(row);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PsdlResave, ::testing::ValuesIn(psdlRows()), rowName);
 
 } // namespace
 

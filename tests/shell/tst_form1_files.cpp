@@ -129,6 +129,8 @@ private slots:
     void save();
     void failedSave_data();
     void failedSave();
+    void saveAfterSourceChanged_data();
+    void saveAfterSourceChanged();
     void pathsAndNamesShownLiterally();
     void exitClosesSourceAndWindows();
 
@@ -376,14 +378,11 @@ void Form1FilesTest::save() {
 }
 
 void Form1FilesTest::failedSave_data() {
-    QTest::addColumn<bool>("shrinkSource");
     QTest::addColumn<QString>("destination");
-    QTest::newRow("source shrank on disk") << true << QStringLiteral("existing.psdl");
-    QTest::newRow("no such folder") << false << QStringLiteral("missing/out.psdl");
+    QTest::newRow("no such folder") << QStringLiteral("missing/out.psdl");
 }
 
 void Form1FilesTest::failedSave() {
-    QFETCH(bool, shrinkSource);
     QFETCH(QString, destination);
 
     QTemporaryDir dir;
@@ -397,12 +396,6 @@ void Form1FilesTest::failedSave() {
     auto w = shownWindow();
     Form1& f = *w->form;
     QVERIFY(open(*w, source));
-    if (shrinkSource) {
-        // Someone else cut the file short in place; channel 1 sees it.
-        QFile cut(source);
-        QVERIFY(cut.open(QIODevice::ReadWrite));
-        QVERIFY(cut.resize(20));
-    }
     const QStringList dirBefore = entries(dir.path());
 
     w->dialogs->saveAnswers.push_back(dest);
@@ -420,6 +413,77 @@ void Form1FilesTest::failedSave() {
     QCOMPARE(entries(dir.path()), dirBefore);
     QCOMPARE(f.caption(), loadedCaption(source));
     QVERIFY(f.documentLoaded());
+}
+
+// Every save is made from the source as loaded; the user hears when the file
+// at the source's path is no longer what the window left there.
+void Form1FilesTest::saveAfterSourceChanged_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("unchanged") << QStringLiteral("none") << false;
+    QTest::newRow("the same bytes written again") << QStringLiteral("same") << false;
+    QTest::newRow("replaced by another file") << QStringLiteral("replace") << true;
+    QTest::newRow("removed") << QStringLiteral("remove") << true;
+    QTest::newRow("our own save onto it") << QStringLiteral("ownSave") << false;
+    QTest::newRow("replaced after our own save onto it")
+        << QStringLiteral("ownSave replace") << true;
+}
+
+void Form1FilesTest::saveAfterSourceChanged() {
+    QFETCH(QString, change);
+    QFETCH(bool, told);
+
+    QTemporaryDir dir;
+    const QByteArray sourceBytes = generated(40, 6, 3);
+    const QString source = dir.filePath(QStringLiteral("town.psdl"));
+    QVERIFY(writeFile(source, sourceBytes));
+    auto w = shownWindow();
+    Form1& f = *w->form;
+    QVERIFY(open(*w, source));
+    f.document().vertexX[2] += 5;
+    const ComposeResult expected =
+        composeSave(std::span(reinterpret_cast<const std::uint8_t*>(sourceBytes.constData()),
+                              static_cast<std::size_t>(sourceBytes.size())),
+                    f.document());
+    QVERIFY(expected.ok());
+    const QByteArray expectedBytes(reinterpret_cast<const char*>(expected.bytes.data()),
+                                   static_cast<qsizetype>(expected.bytes.size()));
+
+    if (change.startsWith(QLatin1String("ownSave"))) {
+        w->dialogs->saveAnswers.push_back(source);
+        f.saveCommand();
+        QVERIFY2(w->dialogs->messages.isEmpty(), qPrintable(w->dialogs->messages.join('\n')));
+        QCOMPARE(readFile(source), expectedBytes);
+    }
+    if (change == QLatin1String("same"))
+        QVERIFY(writeFile(source, sourceBytes));
+    if (change.endsWith(QLatin1String("replace"))) {
+        // As editors save: a new file renamed over the old one.
+        const QString fresh = dir.filePath(QStringLiteral("fresh.psdl"));
+        QVERIFY(writeFile(fresh, generated(30, 4, 9)));
+        QVERIFY(QFile::remove(source));
+        QVERIFY(QFile::rename(fresh, source));
+    }
+    if (change == QLatin1String("remove"))
+        QVERIFY(QFile::remove(source));
+
+    const QString dest = dir.filePath(QStringLiteral("out.psdl"));
+    w->dialogs->saveAnswers.push_back(dest);
+    f.saveCommand();
+
+    QCOMPARE(readFile(dest), expectedBytes);
+    QCOMPARE(f.caption(), loadedCaption(dest));
+    if (!told) {
+        QVERIFY2(w->dialogs->messages.isEmpty(), qPrintable(w->dialogs->messages.join('\n')));
+        return;
+    }
+    QCOMPARE(w->dialogs->messages.size(), 1);
+    const QString message = w->dialogs->messages.first();
+    QVERIFY2(message.contains(source) && message.contains(dest), qPrintable(message));
+    QVERIFY2(message.contains(QLatin1String("changed on disk since it was opened")),
+             qPrintable(message));
+    QVERIFY2(message.contains(QLatin1String("made from the version you opened")),
+             qPrintable(message));
 }
 
 void Form1FilesTest::pathsAndNamesShownLiterally() {

@@ -25,10 +25,8 @@ int runResave(const QStringList& arguments) {
         return kFileFailed;
     // The whole result is composed in memory from the bytes read at load, so
     // saving onto the source reads nothing it has already overwritten.
-    const quenmarsh::ComposeResult composed = quenmarsh::composeSave(
-        std::span(reinterpret_cast<const std::uint8_t*>(terrain.bytes.constData()),
-                  static_cast<std::size_t>(terrain.bytes.size())),
-        terrain.doc);
+    const quenmarsh::ComposeResult composed =
+        quenmarsh::composeSave(terrain.bytes.span(), terrain.doc);
     if (!composed.ok()) {
         printError(
             QStringLiteral("%1: %2").arg(source, QString::fromStdString(composed.error->message)));

@@ -54,12 +54,9 @@ std::optional<int> parseSubcommand(QCommandLineParser& parser, const QString& co
 std::optional<QString> loadTerrainFile(const QString& path, LoadedTerrain& out, bool buildRows) {
     if (auto error = quenmarsh::shell::readWholeFile(path, out.bytes))
         return error->reason;
-    const std::span<const std::uint8_t> bytes(
-        reinterpret_cast<const std::uint8_t*>(out.bytes.constData()),
-        static_cast<std::size_t>(out.bytes.size()));
     quenmarsh::LoadOptions options;
     options.buildRows = buildRows;
-    quenmarsh::LoadResult result = quenmarsh::readTerrain(bytes, out.doc, options);
+    quenmarsh::LoadResult result = quenmarsh::readTerrain(out.bytes.span(), out.doc, options);
     if (!result.ok())
         return QString::fromStdString(result.error->message);
     out.rows = std::move(result.rows);

@@ -3,6 +3,7 @@
 // What the subcommands share: exit statuses, output, argument parsing and
 // loading a terrain file.
 
+#include "file_io.h"
 #include "psdl_reader.h"
 #include "terrain_document.h"
 
@@ -34,7 +35,7 @@ std::optional<int> parseSubcommand(QCommandLineParser& parser, const QString& co
                                    qsizetype maxPositional);
 
 struct LoadedTerrain {
-    QByteArray bytes;
+    quenmarsh::shell::FileBytes bytes;
     quenmarsh::TerrainDocument doc;
     quenmarsh::LoadRows rows;
 };

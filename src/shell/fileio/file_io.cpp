@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <new>
+
 namespace quenmarsh::shell {
 
 namespace {
@@ -119,6 +121,47 @@ std::optional<FileError> readWholeFile(const QString& path, QByteArray& out) {
         return readError(path, plainReason(file.errorString()));
     out = std::move(data);
     return std::nullopt;
+}
+
+std::optional<FileError> readOpenFile(QFile& file, FileBytes& out) {
+    const QString path = file.fileName();
+    const qint64 length = file.size();
+    if (length < 0 || !file.seek(0))
+        return readError(path, plainReason(file.errorString()));
+    FileBytes bytes;
+    try {
+        bytes.buffer_ = quenmarsh::LargeBuffer(static_cast<std::size_t>(length));
+    } catch (const std::bad_alloc&) {
+        return readError(path, QStringLiteral("the file is too large for the memory available"));
+    }
+    qint64 got = 0;
+    while (got < length) {
+        const qint64 n =
+            file.read(reinterpret_cast<char*>(bytes.buffer_.data()) + got, length - got);
+        if (n < 0)
+            return readError(path, plainReason(file.errorString()));
+        if (n == 0)
+            break; // cut short while we read: what is there is what we have
+        got += n;
+    }
+    bytes.size_ = static_cast<std::size_t>(got);
+    out = std::move(bytes);
+    return std::nullopt;
+}
+
+std::optional<FileError> readWholeFile(const QString& path, FileBytes& out) {
+    const QFileInfo info(path);
+    if (path.isEmpty())
+        return readError(path, QStringLiteral("no file name was given"));
+    if (info.isDir())
+        return readError(path, QStringLiteral("it is a folder"));
+    if (!info.exists())
+        return readError(path, QStringLiteral("there is no such file"));
+    // Unbuffered: the bytes go straight from the system into ours.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return readError(path, plainReason(file.errorString()));
+    return readOpenFile(file, out);
 }
 
 } // namespace quenmarsh::shell

@@ -24,6 +24,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QItemSelectionModel>
@@ -45,6 +47,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -222,11 +225,6 @@ QStringList toQStrings(const std::vector<std::string>& rows) {
     for (const auto& r : rows)
         out.append(QString::fromLatin1(r.data(), static_cast<qsizetype>(r.size())));
     return out;
-}
-
-std::span<const std::uint8_t> bytesOf(const QByteArray& a) {
-    return {reinterpret_cast<const std::uint8_t*>(a.constData()),
-            static_cast<std::size_t>(a.size())};
 }
 
 // Qt reads "[*]" in a window title as the unsaved-changes mark; a path may
@@ -682,6 +680,9 @@ void Form1::clearall() {
     // Channel 2 is open only while a save runs, so only channel 1 can be open.
     channel1_.close();
     channel1_.setFileName(QString());
+    loadedSource_ = FileBytes();
+    loadedPath_.clear();
+    savedOntoSource_.clear();
     setCaption(titleText_);
     selection_.documentLoaded = false;
 }
@@ -750,23 +751,24 @@ void Form1::loadFromChannel1(const QString& path) {
     selection_.documentLoaded = true;
     view::startLoading(viewState_);
 
-    QByteArray bytes;
-    if (channel1_.seek(0))
-        bytes = channel1_.readAll();
-    if (channel1_.error() != QFileDevice::NoError) {
+    FileBytes bytes;
+    if (const auto error = readOpenFile(channel1_, bytes)) {
         wait.restore();
-        failLoad(path, channel1_.errorString());
+        failLoad(path, error->reason);
         return;
     }
 
     LoadOptions options;
     options.onProgress = [this](int value) { setProgress(value); };
-    LoadResult result = readTerrain(bytesOf(bytes), document_, options);
+    LoadResult result = readTerrain(bytes.span(), document_, options);
     if (!result.ok()) {
         wait.restore();
         failLoad(path, QString::fromStdString(result.error->message));
         return;
     }
+    loadedSource_ = std::move(bytes);
+    loadedPath_ = path;
+    savedOntoSource_.clear();
 
     const LoadRows& rows = result.rows;
     List2->addItems(toQStrings(rows.list2));
@@ -800,37 +802,71 @@ void Form1::saveCommand() {
         return;
 
     QString failure;
+    bool sourceChanged = false;
     {
         WaitCursor wait;
         ProgressBar1->setRange(0, 100);
         setProgress(10);
 
-        // The header and the tail come from the source as it is now, read
-        // whole before the destination is touched, so saving over the source
-        // itself works like any other destination.
-        QByteArray source;
-        if (!channel1_.isOpen() || !channel1_.seek(0))
-            failure = QStringLiteral("the source file %1 can no longer be read")
-                          .arg(quoted(channel1_.fileName()));
-        else
-            source = channel1_.readAll();
-        if (failure.isEmpty() && channel1_.error() != QFileDevice::NoError)
-            failure = channel1_.errorString();
-
-        if (failure.isEmpty()) {
-            const ComposeResult composed = composeSave(bytesOf(source), document_);
-            if (!composed.ok())
-                failure = QString::fromStdString(composed.error->message);
-            else if (const auto error = writeFileAtomically(*dest, composed.bytes))
-                failure = error->message;
-            else
-                setCaption(titleText_ + QStringLiteral(" [ ") + *dest + QStringLiteral(" ] "));
+        // The header and the tail come from the source as it was loaded, so
+        // nothing that happened to the file since can mix into the new one,
+        // and saving over the source itself works like any other destination.
+        // Whether it changed is looked at before the destination is written,
+        // which may be the source.
+        sourceChanged = sourceChangedOnDisk();
+        const ComposeResult composed = composeSave(loadedSource_.span(), document_);
+        if (!composed.ok())
+            failure = QString::fromStdString(composed.error->message);
+        else if (const auto error = writeFileAtomically(*dest, composed.bytes))
+            failure = error->message;
+        else {
+            setCaption(titleText_ + QStringLiteral(" [ ") + *dest + QStringLiteral(" ] "));
+            if (QFileInfo(*dest).canonicalFilePath() == QFileInfo(loadedPath_).canonicalFilePath())
+                savedOntoSource_ = QCryptographicHash::hash(
+                    QByteArrayView(reinterpret_cast<const char*>(composed.bytes.data()),
+                                   static_cast<qsizetype>(composed.bytes.size())),
+                    QCryptographicHash::Sha256);
         }
         setProgress(0);
     }
     if (!failure.isEmpty())
         dialogs_->tell(this, titleText_,
                        QStringLiteral("Could not save %1:\n%2").arg(quoted(*dest), failure));
+    else if (sourceChanged)
+        dialogs_->tell(
+            this, titleText_,
+            QStringLiteral("%1 changed on disk since it was opened.\nThe saved file %2 was made "
+                           "from the version you opened, with your edits.")
+                .arg(quoted(loadedPath_), quoted(*dest)));
+}
+
+bool Form1::sourceChangedOnDisk() const {
+    // Compared a piece at a time, so that a large source costs no second copy.
+    QFile now(loadedPath_);
+    if (!now.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return true; // gone or unreadable: not what was loaded either
+    const bool ownSave = !savedOntoSource_.isEmpty();
+    if (!ownSave && now.size() != static_cast<qint64>(loadedSource_.size()))
+        return true;
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    std::size_t at = 0;
+    for (;;) {
+        const qint64 n = now.read(piece.data(), piece.size());
+        if (n < 0)
+            return true;
+        if (n == 0)
+            break;
+        const auto got = static_cast<std::size_t>(n);
+        if (ownSave) {
+            digest.addData(QByteArrayView(piece.constData(), n));
+        } else if (at + got > loadedSource_.size() ||
+                   std::memcmp(piece.constData(), loadedSource_.data() + at, got) != 0) {
+            return true;
+        }
+        at += got;
+    }
+    return ownSave ? digest.result() != savedOntoSource_ : at != loadedSource_.size();
 }
 
 // ---------------------------------------------------------------------------

@@ -10,11 +10,13 @@
 // sizes are written in twips and turned into pixels by the twips helpers.
 
 #include "drawing.h"
+#include "file_io.h"
 #include "help_pictures.h"
 #include "secondary_windows.h"
 #include "terrain_document.h"
 #include "user_dialogs.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QMainWindow>
 #include <QPointF>
@@ -206,6 +208,9 @@ private:
     void openPath(const QString& path);
     void loadFromChannel1(const QString& path);
     void failLoad(const QString& path, const QString& reason);
+    // Whether the file at the source's path holds something other than what
+    // this window last knew there: the bytes loaded, or its own save onto it.
+    bool sourceChangedOnDisk() const;
 
     // --- View ----------------------------------------------------------------
     // What the drawing operations of src/view work on: this window's document,
@@ -243,6 +248,14 @@ private:
     QString caption_;
 
     QFile channel1_;
+    // The source's bytes as the load read them, kept until the next clearall:
+    // every save is made from these and the tables, so a source that another
+    // program changes after Open can never mix into a saved file.
+    FileBytes loadedSource_;
+    QString loadedPath_;
+    // A digest of the file this window last saved onto the source's own path;
+    // empty while that path should still hold the bytes loaded.
+    QByteArray savedOntoSource_;
 
     SecondaryWindows secondary_{this};
     QPointer<QWidget> lastSecondary_;

@@ -1,0 +1,44 @@
+#pragma once
+
+// Memory for the bulk of a file or a table.
+//
+// Fresh memory is slow to touch the first time on the machines we run on, a
+// page at a time. A block from a few hundred kilobytes up is therefore taken
+// from the system directly and in large pages where it offers them (only
+// advice: elsewhere it is ordinary memory), which makes filling it cost
+// little more than reading the same bytes. Smaller blocks come from the heap.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quenmarsh {
+
+// `size` bytes, all zero. Throws std::bad_alloc.
+void* allocateZeroed(std::size_t size);
+// Gives back what allocateZeroed(size) returned, with the same size.
+void freeZeroed(void* block, std::size_t size) noexcept;
+
+// A block of allocateZeroed memory, owned.
+class LargeBuffer {
+public:
+    LargeBuffer() = default;
+    // Room for `size` bytes, all zero. Throws std::bad_alloc.
+    explicit LargeBuffer(std::size_t size);
+    LargeBuffer(LargeBuffer&& other) noexcept;
+    LargeBuffer& operator=(LargeBuffer&& other) noexcept;
+    LargeBuffer(const LargeBuffer&) = delete;
+    LargeBuffer& operator=(const LargeBuffer&) = delete;
+    ~LargeBuffer();
+
+    std::uint8_t* data() { return data_; }
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    void release() noexcept;
+
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+} // namespace quenmarsh
