@@ -34,7 +34,7 @@ build)
     dpkg-deb --info "$deb"
     dpkg-deb --contents "$deb"
     contents=$(dpkg-deb --contents "$deb" | awk '{ print $NF }')
-    for path in ./usr/bin/quenmarsh ./usr/bin/psdl \
+    for path in ./usr/bin/quenmarsh ./usr/bin/psdl ./usr/bin/psdl-render \
         ./usr/share/applications/quenmarsh.desktop \
         ./usr/share/icons/hicolor/scalable/apps/quenmarsh.svg \
         ./usr/share/metainfo/org.quenmarsh.quenmarsh.metainfo.xml \
@@ -57,6 +57,13 @@ install)
     out=$("$root/usr/bin/psdl" --version) || fail "the installed psdl did not run"
     echo "$out"
     [ "$out" = "psdl $version" ] || fail "psdl --version said '$out', not 'psdl $version'"
+    # render is a program of its own that psdl hands over to: it must be found
+    # beside the installed psdl, not in the build tree.
+    "$root/usr/bin/psdl" generate --vertices 40 --polygons 4 "$debs/tiny.psdl" >/dev/null ||
+        fail "the installed psdl could not generate a file"
+    "$root/usr/bin/psdl" render --size 64 "$debs/tiny.psdl" "$debs/tiny.png" ||
+        fail "the installed psdl could not render"
+    [ -s "$debs/tiny.png" ] || fail "the installed psdl render wrote no picture"
     # Installed, the pages are the compressed ones and must still render.
     command -v man >/dev/null 2>&1 || exit 0
     for page in quenmarsh psdl; do

@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Inspect, check, resave and generate terrain files (.psdl)."));
+        QStringLiteral("Inspect, check, edit, compare, render and generate terrain files (.psdl)."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do (below)."));
