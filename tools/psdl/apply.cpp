@@ -228,10 +228,7 @@ int runApply(const QStringList& arguments) {
         return refuse(*error);
 
     // Composed from the bytes read at load, so DST may be SRC itself.
-    const quenmarsh::ComposeResult composed = quenmarsh::composeSave(
-        std::span(reinterpret_cast<const std::uint8_t*>(terrain.bytes.constData()),
-                  static_cast<std::size_t>(terrain.bytes.size())),
-        edited);
+    const quenmarsh::ComposeResult composed = quenmarsh::composeSave(terrain.bytes.span(), edited);
     if (!composed.ok()) {
         printError(
             QStringLiteral("%1: %2").arg(source, QString::fromStdString(composed.error->message)));

@@ -57,7 +57,8 @@ Sections sectionsOf(const LoadedTerrain& terrain) {
     s.trailers = s.end;
     // Only whole trailers, and only after the terrain proper: a trailer's
     // letters inside a polygon record are data.
-    const std::string_view bytes(terrain.bytes.constData(), terrain.bytes.size());
+    const std::string_view bytes(reinterpret_cast<const char*>(terrain.bytes.data()),
+                                 terrain.bytes.size());
     while (s.trailers >= s.rest + psdl::kTitleTrailer.size() &&
            bytes.substr(s.trailers - psdl::kTitleTrailer.size(), psdl::kTitleTrailer.size()) ==
                psdl::kTitleTrailer) {
@@ -84,9 +85,9 @@ QString sectionName(const Sections& s, std::uint64_t offset) {
 // Everything but the vertex section and the trailers: the header, then the
 // file tail up to the trailers.
 QByteArray restOf(const LoadedTerrain& terrain, const Sections& s) {
-    return terrain.bytes.left(psdl::kHeaderSize) +
-           terrain.bytes.mid(static_cast<qsizetype>(s.heights),
-                             static_cast<qsizetype>(s.trailers - s.heights));
+    const auto* bytes = reinterpret_cast<const char*>(terrain.bytes.data());
+    return QByteArray(bytes, static_cast<qsizetype>(psdl::kHeaderSize)) +
+           QByteArray(bytes + s.heights, static_cast<qsizetype>(s.trailers - s.heights));
 }
 
 // The file offset of position i of restOf().
