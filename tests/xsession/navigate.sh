@@ -49,9 +49,28 @@ fail() {
     exit 1
 }
 
-# A bounded wait for a visible window; prints its id.
+# A bounded wait for a visible window; prints its id. Searches are repeated
+# rather than left to xdotool's own --sync, which gives up with an X error
+# when some other window (a closing dialog) vanishes while it looks.
 window() {
-    timeout 30 xdotool search --sync --onlyvisible "$@" | head -n 1
+    local id
+    for _ in $(seq 120); do
+        id=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1) || true
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.25
+    done
+}
+
+# A bounded wait for a window whose title matches, visible or not.
+titled() {
+    for _ in $(seq "$((${2:-30} * 4))"); do
+        [ -n "$(xdotool search --name "$1" 2>/dev/null | head -n 1)" ] && return 0
+        sleep 0.25
+    done
+    return 1
 }
 
 shot() {
@@ -106,7 +125,7 @@ dialog=$(window --name '^Open$')
 sleep 0.3
 xdotool type --delay 5 "$terrain"
 xdotool key Return
-timeout 60 xdotool search --sync --name "$(basename "$terrain")" >/dev/null || fail "the file did not open"
+titled "$(basename "$terrain")" 60 || fail "the file did not open"
 sleep 1
 
 # --- Home: the wheel gives the viewport the focus ------------------------------
@@ -149,7 +168,7 @@ dialog=$(window --name '^Save As$')
 sleep 0.3
 xdotool type --delay 5 "$saved"
 xdotool key Return
-timeout 30 xdotool search --sync --name 'moved\.psdl' >/dev/null || fail "the save did not finish"
+titled 'moved\.psdl' 30 || fail "the save did not finish"
 [ -s "$saved" ] || fail "nothing saved"
 
 # --- Only the dragged vertex changed ----------------------------------------------
