@@ -436,14 +436,15 @@ TEST(DrawingOnce, CanvasGetsThePixelsOfEveryDrawInOrder) {
     // a canvas that keeps only pixels gets exactly what every draw gives.
     TerrainDocument doc;
     std::mt19937 rng(3);
-    std::uniform_int_distribution<int> coord(-4500, 4500), vertex(-3, 40), length(0, 60);
+    std::uniform_int_distribution<int> coord(-4500, 4500), vertex(-3, 40), length(0, 3500);
     doc.vertexCount = 40;
     for (int k = 1; k <= 40; ++k) {
         doc.vertexX[k] = coord(rng);
         doc.vertexY[k] = coord(rng);
     }
-    doc.polygonCount = 30;
-    for (int p = 1; p <= 30; ++p) {
+    // Enough positions that the commands share the work between threads.
+    doc.polygonCount = 80;
+    for (int p = 1; p <= 80; ++p) {
         const int n = length(rng), m = length(rng);
         doc.polygonCounts[p] = {n, m};
         std::vector<std::int16_t> ring(std::size_t(1 + p % 5));
@@ -455,15 +456,15 @@ TEST(DrawingOnce, CanvasGetsThePixelsOfEveryDrawInOrder) {
 
     struct Case {
         std::int32_t side;   // canvas pixels
-        std::int32_t extent; // the city's lines run up to 3 (30) thousand pixels
+        std::int32_t extent; // the city's lines run up to 1.5 (20, 60) thousand pixels
         std::vector<PxRect> areas;
     };
     const std::vector<Case> cases{
-        {3000, 10000, {{0, 0, 3000, 3000}}},
-        {30000,
+        {1500, 10000, {{0, 0, 1500, 1500}}},
+        {20000,
          10000,
-         {{0, 0, 2000, 2000}, {14000, 14000, 16000, 16000}, {5000, 21000, 7000, 23000}}},
-        {30000, 3000, {{10000, 10000, 12000, 12000}, {0, 28000, 2000, 30000}}},
+         {{0, 0, 1000, 1000}, {9500, 9500, 10500, 10500}, {3000, 15000, 4000, 16000}}},
+        {20000, 3000, {{7000, 7000, 8000, 8000}, {0, 19000, 1000, 20000}}},
     };
     for (const Case& c : cases) {
         for (bool polygons : {false, true}) {
