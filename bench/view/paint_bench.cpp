@@ -191,6 +191,8 @@ const Scene& scene(Input in, Mode m, Frame f) {
         std::map<std::pair<std::int64_t, std::int64_t>, std::uint64_t> load;
         current->canvas.displayList().forEachRun(
             [&](const view::PxRect& clip, const view::DisplayList::Run& run) {
+                if (clip.right - clip.left > view::DisplayList::kCellSize)
+                    return; // a long line, not one cell's
                 auto& n = load[{clip.left, clip.top}];
                 run.forEachPoint([&](std::int32_t, std::int32_t) { ++n; });
                 run.forEachLine([&](std::uint32_t, const view::PxLine&) { n += 16; });

@@ -84,7 +84,7 @@ class DisplayList {
 public:
     static constexpr int kCellShift = 8;
     static constexpr int kCellSize = 1 << kCellShift;
-    static constexpr std::int64_t kLongLine = 32 * kCellSize;
+    static constexpr std::int64_t kLongLine = 6 * kCellSize;
 
     // A canvas of width x height pixels; nothing outside it is ever shown.
     explicit DisplayList(std::int32_t width = 0, std::int32_t height = 0);
@@ -131,7 +131,8 @@ public:
     // the canvas.
     template <class F> void forEachRun(const PxRect& area, F&& f) const;
 
-    // Every run of every cell, for painting without any culling.
+    // Every run of every cell, then every long line as a run of its own
+    // (see below), for painting without any culling.
     template <class F> void forEachRun(F&& f) const;
 
     // What touches `area`, per cell, in drawing order: what a painter gets.
@@ -418,17 +419,29 @@ template <class F> void DisplayList::forEachRun(const PxRect& area, F&& f) const
 }
 
 template <class F> void DisplayList::forEachRun(F&& f) const {
-    if (!longDraws_.empty()) {
-        // Long lines may cross cells that hold nothing else: every cell.
-        forEachRun(PxRect{0, 0, width_, height_}, f);
-        return;
-    }
     for (const auto& cell : cells_) {
         const std::int64_t ox = static_cast<std::int64_t>(cell.cx) << kCellShift;
         const std::int64_t oy = static_cast<std::int64_t>(cell.cy) << kCellShift;
         const PxRect clip{ox, oy, ox + kCellSize, oy + kCellSize};
         for (const auto& r : cell.runs)
             f(clip, Run(*this, cell, r));
+    }
+    // Then the latest draw of each long line, once, over the whole canvas:
+    // where a long line and a cell's runs overlap, this order is not the
+    // drawing order, so only the culled walk paints exactly.
+    if (longDraws_.empty())
+        return;
+    const Cell whole{0, 0, false, {}};
+    const PxRect clip{0, 0, width_, height_};
+    RunData one;
+    one.lines.resize(1);
+    for (std::size_t k = 0; k < longDraws_.size(); ++k) {
+        const auto i = longDraws_[k].line;
+        if (longLatest_[i] != k + 1)
+            continue;
+        one.colour = lineColours_[i];
+        one.lines[0] = i;
+        f(clip, Run(*this, whole, one));
     }
 }
 
