@@ -1,9 +1,16 @@
 // Painting one frame of the viewport (641 x 489 pixels) from the canvas's
 // display list, culled to the cells on screen, beside painting the whole
 // list and letting Qt clip; building the list (the drawing commands); and one
-// zoom step. Inputs come from our generator: the large sample (50,000
-// vertices, 2,000 polygons) and the capacity stress layout (2,000 polygons x
-// 7,000 positions).
+// zoom step. Inputs: samples/large.psdl itself (50,000 vertices, 2,000
+// polygons), and two capacity files from our generator (2,000 polygons x
+// 7,000 positions): "stress", whose outlines join neighbouring vertices, and
+// "longlines", whose outlines join vertices from all over the city.
+//
+// Frames: "centre" is where the scroll bars leave the canvas after loading
+// (a street or empty ground: nearly nothing is drawn there); "dense" is
+// centred on the cell holding the most; "blocks" is the middle of the city
+// drawn at extent 400000, where the viewport shows some twenty whole blocks.
+// Each frame reports the pixels it painted (`pixels`).
 
 #include "display_list_painter.h"
 #include "drawing.h"
@@ -17,7 +24,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,27 +37,47 @@ namespace {
 
 constexpr int kViewportW = 641;
 constexpr int kViewportH = 489;
+// An extent at which the viewport holds whole blocks of the city.
+constexpr std::int32_t kBlocksExtent = 400000;
 
-struct Input {
-    TerrainDocument doc;
-};
+enum class Input { Large, Stress, LongLines };
+const char* name(Input in) {
+    switch (in) {
+    case Input::Large:
+        return "large";
+    case Input::Stress:
+        return "stress";
+    case Input::LongLines:
+        return "longlines";
+    }
+    return "";
+}
 
-const Input& input(bool stress) {
-    static std::map<bool, std::unique_ptr<Input>> cache;
-    auto& slot = cache[stress];
+std::vector<std::uint8_t> inputBytes(Input in) {
+    if (in == Input::Large) {
+        std::ifstream f(QUENMARSH_LARGE_SAMPLE, std::ios::binary);
+        return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    }
+    // As the README makes the stress file.
+    GeneratorOptions o;
+    o.vertices = 50000;
+    o.polygons = 2000;
+    o.textures = 40;
+    o.seed = 3;
+    o.fillPointLists = true;
+    o.longLines = in == Input::LongLines;
+    return generateTerrain(o);
+}
+
+const TerrainDocument& input(Input in) {
+    static std::map<Input, std::unique_ptr<TerrainDocument>> cache;
+    auto& slot = cache[in];
     if (!slot) {
-        slot = std::make_unique<Input>();
-        GeneratorOptions o;
-        o.vertices = 50000;
-        o.polygons = 2000;
-        o.textures = 40;
-        o.seed = 1;
-        o.fillPointLists = stress;
-        const auto bytes = generateTerrain(o);
+        slot = std::make_unique<TerrainDocument>();
         LoadOptions lo;
         lo.buildRows = false;
-        if (!readTerrain(bytes, slot->doc, lo).ok()) {
-            std::fprintf(stderr, "generated file did not load\n");
+        if (!readTerrain(inputBytes(in), *slot, lo).ok()) {
+            std::fprintf(stderr, "%s did not load\n", name(in));
             std::abort();
         }
     }
@@ -89,8 +118,10 @@ view::CanvasModel editorCanvas() {
         static_cast<std::int32_t>(view::unitsToPixels(view::kCanvasSide, s.y)));
 }
 
-// What the user sees after loading and then choosing the mode.
-void draw(const TerrainDocument& doc, Mode m, view::CanvasModel& canvas, view::ViewState& state) {
+// What the user sees after loading and then choosing the mode; at another
+// extent than the load's, the zoom's redraw at that extent.
+void draw(const TerrainDocument& doc, Mode m, view::CanvasModel& canvas, view::ViewState& state,
+          std::int32_t extent = view::kExtentAfterLoad) {
     Selection sel;
     sel.documentLoaded = true;
     Host host;
@@ -98,52 +129,82 @@ void draw(const TerrainDocument& doc, Mode m, view::CanvasModel& canvas, view::V
     view::View v{doc, sel, state, canvas, host};
     view::startLoading(state);
     view::finishLoading(v);
+    if (extent != state.viewExtent) {
+        state.viewExtent = extent;
+        canvas.applySquare(0, 0, extent, extent);
+        canvas.clear();
+        view::polygonpoints(v);
+    }
     if (m == Mode::VertexPoints)
         view::command8(v);
     if (m == Mode::Polygons || m == Mode::PolygonsDetailed)
         view::command4(v); // over the polygon points, as after loading
 }
 
+enum class Frame { Centre, Dense, Blocks };
+const char* name(Frame f) {
+    switch (f) {
+    case Frame::Centre:
+        return "centre";
+    case Frame::Dense:
+        return "dense";
+    case Frame::Blocks:
+        return "blocks";
+    }
+    return "";
+}
+
 struct Scene {
     view::CanvasModel canvas;
-    QRect centre;
-    QRect dense;
+    QRect area;
 };
 
-const Scene& scene(bool stress, Mode m) {
+const Scene& scene(Input in, Mode m, Frame f) {
     static std::string key;
     static std::unique_ptr<Scene> current;
-    const std::string k = std::to_string(stress) + name(m);
+    const std::string k = std::string(name(in)) + name(m) + name(f);
     if (key == k)
         return *current;
-    current.reset(); // one at a time: the stress lists are large
-    current = std::make_unique<Scene>(Scene{editorCanvas(), {}, {}});
+    current.reset(); // one at a time: the capacity lists are large
+    current = std::make_unique<Scene>(Scene{editorCanvas(), {}});
     view::ViewState state;
-    draw(input(stress).doc, m, current->canvas, state);
+    draw(input(in), m, current->canvas, state,
+         f == Frame::Blocks ? kBlocksExtent : view::kExtentAfterLoad);
     key = k;
 
-    // Centre: where the bars leave the canvas after set-up.
     const auto s = view::viewportPixelScale(kViewportW, kViewportH);
-    const auto bars = view::scrollsetup(view::kViewportWidth, view::kViewportHeight,
-                                        view::kCanvasSide, view::kCanvasSide);
-    current->centre =
-        QRect(int(-view::unitsToPixels(bars.hbar.value, s.x)),
-              int(-view::unitsToPixels(bars.vbar.value, s.y)), kViewportW, kViewportH);
-    // Dense spot: the viewport centred on the cell that holds the most.
-    std::map<std::pair<std::int64_t, std::int64_t>, std::uint64_t> load;
-    current->canvas.displayList().forEachRun(
-        [&](const view::PxRect& clip, const view::DisplayList::Run& run) {
-            auto& n = load[{clip.left, clip.top}];
-            run.forEachPoint([&](std::int32_t, std::int32_t) { ++n; });
-            run.forEachLine([&](std::uint32_t, const view::PxLine&) { n += 16; });
-        });
-    std::pair<std::int64_t, std::int64_t> best{};
-    std::uint64_t most = 0;
-    for (const auto& [cell, n] : load)
-        if (n > most)
-            most = n, best = cell;
-    current->dense = QRect(int(best.first + 128 - kViewportW / 2),
-                           int(best.second + 128 - kViewportH / 2), kViewportW, kViewportH);
+    if (f == Frame::Centre) {
+        // Where the bars leave the canvas after set-up.
+        const auto bars = view::scrollsetup(view::kViewportWidth, view::kViewportHeight,
+                                            view::kCanvasSide, view::kCanvasSide);
+        current->area =
+            QRect(int(-view::unitsToPixels(bars.hbar.value, s.x)),
+                  int(-view::unitsToPixels(bars.vbar.value, s.y)), kViewportW, kViewportH);
+    } else if (f == Frame::Blocks) {
+        // Centred on the world's origin.
+        const auto& c = current->canvas;
+        const auto o = view::mappedVertex(input(in), 0, kBlocksExtent);
+        current->area = QRect(int(c.toPixelX(o.x)) - kViewportW / 2,
+                              int(c.toPixelY(o.y)) - kViewportH / 2, kViewportW, kViewportH);
+    } else {
+        // The viewport centred on the cell that holds the most.
+        std::map<std::pair<std::int64_t, std::int64_t>, std::uint64_t> load;
+        current->canvas.displayList().forEachRun(
+            [&](const view::PxRect& clip, const view::DisplayList::Run& run) {
+                if (clip.right - clip.left > view::DisplayList::kCellSize)
+                    return; // a long line, not one cell's
+                auto& n = load[{clip.left, clip.top}];
+                run.forEachPoint([&](std::int32_t, std::int32_t) { ++n; });
+                run.forEachLine([&](std::uint32_t, const view::PxLine&) { n += 16; });
+            });
+        std::pair<std::int64_t, std::int64_t> best{};
+        std::uint64_t most = 0;
+        for (const auto& [cell, n] : load)
+            if (n > most)
+                most = n, best = cell;
+        current->area = QRect(int(best.first + 128 - kViewportW / 2),
+                              int(best.second + 128 - kViewportH / 2), kViewportW, kViewportH);
+    }
     return *current;
 }
 
@@ -158,9 +219,9 @@ void counters(benchmark::State& st, const view::DisplayList& list) {
     st.counters["list_MiB"] = double(s.bytes) / (1024.0 * 1024.0);
 }
 
-void paintFrame(benchmark::State& st, bool stress, Mode m, bool dense, bool culled) {
-    const Scene& sc = scene(stress, m);
-    const QRect area = dense ? sc.dense : sc.centre;
+void paintFrame(benchmark::State& st, Input in, Mode m, Frame f, bool culled) {
+    const Scene& sc = scene(in, m, f);
+    const QRect area = sc.area;
     QImage frame(kViewportW, kViewportH, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : st) {
         QPainter p(&frame);
@@ -174,10 +235,15 @@ void paintFrame(benchmark::State& st, bool stress, Mode m, bool dense, bool cull
         benchmark::DoNotOptimize(frame.constBits());
     }
     counters(st, sc.canvas.displayList());
+    std::int64_t painted = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            painted += frame.pixel(x, y) != qRgb(255, 255, 255);
+    st.counters["pixels"] = double(painted);
 }
 
-void drawList(benchmark::State& st, bool stress, Mode m) {
-    const auto& doc = input(stress).doc;
+void drawList(benchmark::State& st, Input in, Mode m) {
+    const auto& doc = input(in);
     for (auto _ : st) {
         view::CanvasModel canvas = editorCanvas();
         view::ViewState state;
@@ -191,8 +257,8 @@ void drawList(benchmark::State& st, bool stress, Mode m) {
 
 // Zoom in, then out, and so on: each step applies the square, clears, redraws
 // the mode and paints the frame at the centre.
-void zoomStep(benchmark::State& st, Mode m) {
-    const auto& doc = input(false).doc;
+void zoomStep(benchmark::State& st, Input in, Mode m) {
+    const auto& doc = input(in);
     view::CanvasModel canvas = editorCanvas();
     view::ViewState state;
     draw(doc, m, canvas, state);
@@ -201,15 +267,15 @@ void zoomStep(benchmark::State& st, Mode m) {
     Host host;
     host.master = detailed(m);
     view::View v{doc, sel, state, canvas, host};
-    const QRect area = scene(false, m).centre;
+    const QRect area = scene(in, m, Frame::Centre).area;
     QImage frame(kViewportW, kViewportH, QImage::Format_ARGB32_Premultiplied);
-    bool in = true;
+    bool in_ = true;
     for (auto _ : st) {
-        if (in)
+        if (in_)
             view::zoomIn(v);
         else
             view::zoomOut(v);
-        in = !in;
+        in_ = !in_;
         QPainter p(&frame);
         p.fillRect(frame.rect(), Qt::white);
         p.translate(-area.topLeft());
@@ -223,32 +289,40 @@ void zoomStep(benchmark::State& st, Mode m) {
 void registerAll() {
     const Mode modes[] = {Mode::VertexPoints, Mode::PolygonPoints, Mode::PolygonPointsDetailed,
                           Mode::Polygons, Mode::PolygonsDetailed};
-    for (bool stress : {false, true}) {
-        const std::string in = stress ? "stress" : "large";
+    for (Input in : {Input::Large, Input::Stress, Input::LongLines}) {
+        const std::string file = name(in);
+        const bool capacity = in != Input::Large;
         for (Mode m : modes) {
-            benchmark::RegisterBenchmark(("Draw/" + in + "/" + name(m)).c_str(),
-                                         [=](benchmark::State& st) { drawList(st, stress, m); })
+            benchmark::RegisterBenchmark(("Draw/" + file + "/" + name(m)).c_str(),
+                                         [=](benchmark::State& st) { drawList(st, in, m); })
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(stress ? 1 : 5);
-            for (bool dense : {false, true}) {
-                const std::string at = dense ? "dense" : "centre";
+                ->Iterations(1)
+                ->Repetitions(capacity ? 3 : 5)
+                ->ReportAggregatesOnly(true);
+            for (Frame f : {Frame::Centre, Frame::Dense, Frame::Blocks}) {
                 for (bool culled : {true, false}) {
+                    // Qt clipping the whole long-line list takes minutes.
+                    if (!culled && in == Input::LongLines)
+                        continue;
                     auto* b = benchmark::RegisterBenchmark(
-                        ("Paint/" + in + "/" + name(m) + "/" + at + "/" +
+                        ("Paint/" + file + "/" + name(m) + "/" + name(f) + "/" +
                          (culled ? "culled" : "unculled"))
                             .c_str(),
-                        [=](benchmark::State& st) { paintFrame(st, stress, m, dense, culled); });
+                        [=](benchmark::State& st) { paintFrame(st, in, m, f, culled); });
                     b->Unit(culled ? benchmark::kMicrosecond : benchmark::kMillisecond);
                     if (!culled)
                         b->Iterations(3);
                 }
             }
         }
+        for (Mode m : modes)
+            benchmark::RegisterBenchmark(("ZoomStep/" + file + "/" + name(m)).c_str(),
+                                         [=](benchmark::State& st) { zoomStep(st, in, m); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->Repetitions(capacity ? 4 : 10)
+                ->ReportAggregatesOnly(true);
     }
-    for (Mode m : {Mode::PolygonPoints, Mode::VertexPoints, Mode::Polygons})
-        benchmark::RegisterBenchmark((std::string("ZoomStep/large/") + name(m)).c_str(),
-                                     [=](benchmark::State& st) { zoomStep(st, m); })
-            ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

@@ -35,6 +35,13 @@ std::int32_t PointLists::at(std::int32_t polygon, std::int32_t position) const {
     return static_cast<std::size_t>(position) < r.size ? r.data[position] : 0;
 }
 
+std::span<const std::int16_t> PointLists::row(std::int64_t polygon) const {
+    if (polygon < 0 || polygon > kMaxPointListPolygon)
+        return {};
+    const auto& r = rows_[static_cast<std::size_t>(polygon)];
+    return {r.data(), std::min<std::size_t>(r.size(), kMaxPointListPosition + 1)};
+}
+
 void PointLists::set(std::int32_t polygon, std::int32_t position, std::int16_t vertexNumber) {
     Row& r = rows_.at(static_cast<std::size_t>(polygon));
     const auto pos = static_cast<std::size_t>(position);

@@ -88,6 +88,10 @@ public:
 
     static bool inRange(std::int64_t polygon, std::int64_t position);
 
+    // Row `polygon` as stored: position k reads row[k] below row.size() and
+    // 0 from there on; empty outside the table.
+    std::span<const std::int16_t> row(std::int64_t polygon) const;
+
     // For a loader that writes every entry of the table itself: row p is
     // shaped to hold positions 0..lastPositions[p] (empty where that is
     // negative or p lies beyond the span) with its entries left as they

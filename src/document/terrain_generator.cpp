@@ -154,6 +154,8 @@ std::string textureName(std::int32_t number) {
 struct Polygon {
     std::vector<std::int16_t> outline;    // stored vertex indices, counted from 0
     std::vector<std::int16_t> attributes; // every word, including words 1 and 2
+    std::size_t outlineRingSize = 0;
+    std::size_t detailRingSize = 0;
 };
 
 } // namespace
@@ -256,8 +258,33 @@ std::vector<std::uint8_t> generateTerrain(const GeneratorOptions& options) {
                                              : static_cast<std::int32_t>(detailRing.size());
         poly.outline = ring(outlineRing, outlineCount);
         poly.attributes = {flag, texture};
-        const auto details = ring(detailRing.empty() ? outlineRing : detailRing, detailCount);
+        const auto& detailSource = detailRing.empty() ? outlineRing : detailRing;
+        const auto details = ring(detailSource, detailCount);
         poly.attributes.insert(poly.attributes.end(), details.begin(), details.end());
+        poly.outlineRingSize = outlineRing.size();
+        poly.detailRingSize = detailSource.size();
+    }
+
+    if (options.fillPointLists && options.longLines && !vertices.empty()) {
+        // Rings of the same sizes, their vertices drawn from every block. A
+        // generator of its own keeps the main sequence, and so every other
+        // byte of the file, as in the plain stress layout.
+        Rng far(options.seed ^ 0x6C6F6E67ULL);
+        const auto pick = [&](std::size_t count) {
+            std::vector<std::int16_t> out(count);
+            for (auto& index : out)
+                index = static_cast<std::int16_t>(
+                    far.range(0, static_cast<std::int32_t>(vertices.size()) - 1));
+            return out;
+        };
+        for (Polygon& poly : polygons) {
+            const auto outlineRing = pick(poly.outlineRingSize);
+            const auto detailRing = pick(poly.detailRingSize);
+            poly.outline = ring(outlineRing, static_cast<std::int32_t>(poly.outline.size()));
+            const auto details =
+                ring(detailRing, static_cast<std::int32_t>(poly.attributes.size()) - 2);
+            std::copy(details.begin(), details.end(), poly.attributes.begin() + 2);
+        }
     }
 
     // Street furniture and terrain points that no polygon refers to.

@@ -29,6 +29,11 @@ struct GeneratorOptions {
     // Stress layout: every polygon fills its point-list row up to the
     // capacity (7000 positions) instead of plausible block sizes.
     bool fillPointLists = false;
+    // With fillPointLists: each polygon walks rings of vertices taken from
+    // blocks all over the city instead of its own block, so its outline and
+    // detail lines run thousands of units across the map. The vertices,
+    // heights and everything else stay as in the plain stress layout.
+    bool longLines = false;
 };
 
 // Options outside 0..kGeneratorMax* are clamped into that range.

@@ -21,6 +21,10 @@ public:
     virtual void applySquare(double left, double top, double right, double bottom) = 0;
     virtual void setPoint(float x, float y, Rgb colour) = 0;
     virtual void drawLine(float x1, float y1, float x2, float y2, Rgb colour) = 0;
+    // True for a surface that keeps nothing but the pixels the drawing
+    // leaves: a command may then leave out draws whose pixels a later draw
+    // covers again, and draws that repeat earlier ones in the same colour.
+    virtual bool keepsOnlyPixels() const { return false; }
 };
 
 // The coordinate square of a canvas.
@@ -51,6 +55,7 @@ public:
     void applySquare(double left, double top, double right, double bottom) override;
     void setPoint(float x, float y, Rgb colour) override;
     void drawLine(float x1, float y1, float x2, float y2, Rgb colour) override;
+    bool keepsOnlyPixels() const override { return true; }
 
     const Square& square() const { return square_; }
 

@@ -85,6 +85,38 @@ std::int32_t cellOf(double v, std::int32_t cells) {
 
 } // namespace
 
+bool lineNear(const PxLine& l, const PxRect& r) {
+    // A line's pixels stay within half a pixel of it across.
+    double s[4] = {double(l.x1), double(l.y1), double(l.x2), double(l.y2)};
+    return clipSegment(s, double(r.left) - 1, double(r.top) - 1, double(r.right), double(r.bottom));
+}
+
+bool DisplayList::isLong(const PxLine& l) {
+    const std::int64_t dx = std::int64_t{l.x2} - l.x1, dy = std::int64_t{l.y2} - l.y1;
+    return std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) > kLongLine;
+}
+
+void DisplayList::longDrawsNear(const PxRect& area, std::vector<LongDraw>& out) const {
+    out.clear();
+    for (std::size_t k = 0; k < longDraws_.size(); ++k) {
+        const auto& d = longDraws_[k];
+        if (longLatest_[d.line] == k + 1 && lineNear(lines_[d.line], area))
+            out.push_back(d);
+    }
+}
+
+void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
+                            std::ptrdiff_t stride) const {
+    forEachRun(area, [&](const PxRect& clip, const Run& run) {
+        const std::uint32_t c = 0xFF000000u | run.colour();
+        const auto put = [&](std::int32_t x, std::int32_t y) {
+            pixels[(y - area.top) * stride + (x - area.left)] = c;
+        };
+        run.forEachLine([&](std::uint32_t, const PxLine& l) { forEachLinePixel(l, clip, put); });
+        run.forEachPoint(clip, put);
+    });
+}
+
 PxRect intersect(const PxRect& a, const PxRect& b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
             std::min(a.bottom, b.bottom)};
@@ -131,6 +163,9 @@ void DisplayList::clear() {
     lineTable_ = std::vector<std::uint32_t>();
     lineCells_ = std::vector<std::uint32_t>();
     lineCellsAt_ = {0};
+    longDraws_ = std::vector<LongDraw>();
+    longLatest_ = std::vector<std::uint32_t>();
+    longSerial_ = 0;
     pointsDrawn_ = 0;
     linesDrawn_ = 0;
 }
@@ -155,7 +190,7 @@ DisplayList::RunData& DisplayList::lastRun(std::int32_t cx, std::int32_t cy, Rgb
         slot = static_cast<std::uint32_t>(cells_.size());
     }
     auto& runs = cells_[slot - 1].runs;
-    if (runs.empty() || runs.back().colour != colour) {
+    if (runs.empty() || runs.back().colour != colour || runs.back().serial < longSerial_) {
         runs.emplace_back();
         runs.back().colour = colour;
         runs.back().serial = ++serial_;
@@ -273,6 +308,33 @@ void DisplayList::addLine(double x1, double y1, double x2, double y2, Rgb colour
                    static_cast<std::int32_t>(nearestPixel(s[2])),
                    static_cast<std::int32_t>(nearestPixel(s[3]))};
     std::uint32_t index = findLine(l, colour);
+    if (isLong(l)) {
+        if (index == kNoLine) {
+            double c[4] = {double(l.x1), double(l.y1), double(l.x2), double(l.y2)};
+            if (!clipSegment(c, -2, -2, width_ + 2.0, height_ + 2.0))
+                return;
+            index = static_cast<std::uint32_t>(lines_.size());
+            lines_.push_back(l);
+            lineColours_.push_back(colour);
+            lineStamps_.push_back(0);
+            longLatest_.resize(lines_.size(), 0);
+            lineCellsAt_.push_back(lineCellsAt_.back());
+            if (lines_.size() * 2 > lineTable_.size())
+                growLineTable();
+            else
+                indexLine(index);
+        }
+        ++linesDrawn_;
+        // The latest draw of all, again: nothing can change.
+        if (longLatest_[index] != 0 && longLatest_[index] == longDraws_.size() &&
+            lineStamps_[index] == serial_)
+            return;
+        longDraws_.push_back({index, ++serial_});
+        longLatest_[index] = static_cast<std::uint32_t>(longDraws_.size());
+        longSerial_ = serial_;
+        lineStamps_[index] = serial_;
+        return;
+    }
     if (index != kNoLine) {
         const auto first = lineCells_.begin() + lineCellsAt_[index];
         const auto last = lineCells_.begin() + lineCellsAt_[index + 1];
@@ -299,6 +361,7 @@ void DisplayList::addLine(double x1, double y1, double x2, double y2, Rgb colour
         lines_.push_back(l);
         lineColours_.push_back(colour);
         lineStamps_.push_back(0);
+        longLatest_.resize(lines_.size(), 0);
         lineCellsAt_.push_back(static_cast<std::uint32_t>(lineCells_.size()));
         if (lines_.size() * 2 > lineTable_.size())
             growLineTable();
@@ -321,7 +384,8 @@ void DisplayList::placeLines() {
     std::vector<std::uint32_t> at{0};
     at.reserve(lines_.size() + 1);
     for (const auto& l : lines_) {
-        cellsUnder(l, cells);
+        if (!isLong(l))
+            cellsUnder(l, cells);
         at.push_back(static_cast<std::uint32_t>(cells.size()));
     }
     lineCells_ = std::move(cells);
@@ -336,12 +400,15 @@ DisplayList::Stats DisplayList::stats() const {
     s.pointsDrawn = pointsDrawn_;
     s.linesDrawn = linesDrawn_;
     s.linesKept = lines_.size();
+    s.longDraws = longDraws_.size();
     s.cells = cells_.size();
     s.bytes = grid_.capacity() * sizeof(std::uint32_t) + cells_.capacity() * sizeof(Cell) +
               lines_.capacity() * sizeof(PxLine) + lineColours_.capacity() * sizeof(Rgb) +
               lineStamps_.capacity() * sizeof(std::uint32_t) +
               lineTable_.capacity() * sizeof(std::uint32_t) +
-              (lineCells_.capacity() + lineCellsAt_.capacity()) * sizeof(std::uint32_t);
+              (lineCells_.capacity() + lineCellsAt_.capacity()) * sizeof(std::uint32_t) +
+              longDraws_.capacity() * sizeof(LongDraw) +
+              longLatest_.capacity() * sizeof(std::uint32_t);
     std::vector<std::uint16_t> distinct;
     for (const auto& cell : cells_) {
         s.runs += cell.runs.size();

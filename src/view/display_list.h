@@ -13,17 +13,23 @@
 // is what keeps the memory sane when thousands of polygons draw the same few
 // vertices again and again.
 //
-// A line is stored once and referred to by every cell it passes over. Its
-// pixels are worked out here (forEachLinePixel), not by the painter: a
-// toolkit's line drawing cut at a window's edge may wander by a pixel from
-// the uncut line, and the canvas's lines must not shift as it is panned.
-// Painting a cell gives exactly the line's pixels that lie in the cell, so
-// every pixel of the canvas comes out as the drawing order left it.
+// A line is stored once and referred to by every cell it passes over. A
+// long line (more than kLongLine pixels along its longer axis) would pass
+// over hundreds of cells, so it is kept apart, in drawing order, and found
+// at paint time by testing it against the area asked for; runs older than
+// the latest long line take nothing new, which keeps each cell's order
+// against the long lines exact. A long line drawn again hides its earlier
+// draw, which is then never painted. Its pixels are worked out here (forEachLinePixel), not by the
+// painter: a toolkit's line drawing cut at a window's edge may wander by a pixel from the uncut
+// line, and the canvas's lines must not shift as it is panned. Painting a cell gives exactly the
+// line's pixels that lie in the cell, so every pixel of the canvas comes out as the drawing order
+// left it.
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -71,10 +77,14 @@ struct PxLine {
 // what lies outside it.
 template <class F> void forEachLinePixel(const PxLine& l, const PxRect& clip, F&& f);
 
+// Whether some pixel of the line can lie inside `r` (it may still have none).
+bool lineNear(const PxLine& l, const PxRect& r);
+
 class DisplayList {
 public:
     static constexpr int kCellShift = 8;
     static constexpr int kCellSize = 1 << kCellShift;
+    static constexpr std::int64_t kLongLine = 6 * kCellSize;
 
     // A canvas of width x height pixels; nothing outside it is ever shown.
     explicit DisplayList(std::int32_t width = 0, std::int32_t height = 0);
@@ -90,7 +100,7 @@ public:
 
     // Empties the canvas and gives the memory back.
     void clear();
-    bool empty() const { return cells_.empty(); }
+    bool empty() const { return cells_.empty() && longDraws_.empty(); }
 
     // A single pixel. Pixels outside the canvas are not kept.
     void addPoint(std::int64_t x, std::int64_t y, Rgb colour);
@@ -105,6 +115,7 @@ public:
         std::uint64_t pointsKept = 0;  // distinct pixels kept, summed over runs
         std::uint64_t linesKept = 0;   // distinct lines kept
         std::uint64_t lineRefs = 0;    // cell references to lines
+        std::uint64_t longDraws = 0;   // draws of long lines, kept outside the cells
         std::uint64_t runs = 0;
         std::uint64_t cells = 0; // cells holding anything
         std::uint64_t bytes = 0; // memory held, capacities included
@@ -120,7 +131,8 @@ public:
     // the canvas.
     template <class F> void forEachRun(const PxRect& area, F&& f) const;
 
-    // Every run of every cell, for painting without any culling.
+    // Every run of every cell, then every long line as a run of its own
+    // (see below), for painting without any culling.
     template <class F> void forEachRun(F&& f) const;
 
     // What touches `area`, per cell, in drawing order: what a painter gets.
@@ -131,6 +143,11 @@ public:
         std::vector<PxLine> lines;   // each passing near clip
     };
     std::vector<Batch> query(const PxRect& area) const;
+
+    // Sets the pixels drawn inside `area` to 0xFF000000 | colour in a 32-bit
+    // picture whose pixel (area.left, area.top) is pixels[0], `stride` pixels
+    // a row; pixels nothing was drawn on keep what they hold.
+    void paintInto(const PxRect& area, std::uint32_t* pixels, std::ptrdiff_t stride) const;
 
     // Lines stored (each once, however many cells refer to it); indices run
     // 0..lineCount() - 1.
@@ -156,6 +173,19 @@ private:
         bool hasLines = false;
         std::vector<RunData> runs;
     };
+    struct LongDraw {
+        std::uint32_t line = 0;
+        std::uint32_t serial = 0;
+    };
+
+    static bool isLong(const PxLine& l);
+    // The latest draws of long lines that may show in `area`, in drawing order.
+    void longDrawsNear(const PxRect& area, std::vector<LongDraw>& out) const;
+    // f(clip, run) for cell (cx, cy), its runs merged by drawing order with
+    // those of `near` that may show in it.
+    template <class F>
+    void visitCell(std::int32_t cx, std::int32_t cy, const PxRect& clip,
+                   const std::vector<LongDraw>& near, F& f) const;
 
     RunData& lastRun(std::int32_t cx, std::int32_t cy, Rgb colour);
     Cell* cellAt(std::int32_t cx, std::int32_t cy);
@@ -183,6 +213,9 @@ private:
     // lineCellsAt_[i] to lineCellsAt_[i + 1].
     std::vector<std::uint32_t> lineCells_;
     std::vector<std::uint32_t> lineCellsAt_{0};
+    std::vector<LongDraw> longDraws_;
+    std::vector<std::uint32_t> longLatest_; // per line: 1 + its latest entry in longDraws_
+    std::uint32_t longSerial_ = 0;          // serial_ of the latest long draw
 
     std::uint64_t pointsDrawn_ = 0;
     std::uint64_t linesDrawn_ = 0;
@@ -234,10 +267,29 @@ template <class F> void forEachLinePixel(const PxLine& l, const PxRect& clip, F&
     const std::int64_t bLo = xMajor ? clip.top : clip.left;
     const std::int64_t bHi = (xMajor ? clip.bottom : clip.right) - 1;
     std::int64_t a = std::max(a1, aLo);
-    const std::int64_t aEnd = std::min(a2, aHi);
+    std::int64_t aEnd = std::min(a2, aHi);
     if (a > aEnd)
         return;
     const std::int64_t da = a2 - a1, db = b2 - b1;
+    if (db == 0 && (b1 < bLo || b1 > bHi))
+        return;
+    if (db != 0) {
+        // Only where the true line lies within half a pixel of the clip's
+        // band can a pixel fall inside it: step that stretch alone (widened
+        // for rounding; every pixel is still checked below).
+        const double s = double(da) / double(db);
+        const double e1 = double(a1) + (double(bLo) - 0.5 - double(b1)) * s;
+        const double e2 = double(a1) + (double(bHi) + 0.5 - double(b1)) * s;
+        const double lo = std::min(e1, e2) - 2, hi = std::max(e1, e2) + 2;
+        if (!(lo <= double(aEnd) && hi >= double(a)))
+            return;
+        if (lo > double(a))
+            a = static_cast<std::int64_t>(lo);
+        if (hi < double(aEnd))
+            aEnd = static_cast<std::int64_t>(hi);
+        if (a > aEnd)
+            return;
+    }
     if (da == 0) {
         if (b1 >= bLo && b1 <= bHi)
             f(static_cast<std::int32_t>(l.x1), static_cast<std::int32_t>(l.y1));
@@ -306,24 +358,62 @@ template <class F> void DisplayList::Run::forEachPoint(F&& f) const {
     forEachPoint(PxRect{ox, oy, ox + kCellSize, oy + kCellSize}, f);
 }
 
+template <class F>
+void DisplayList::visitCell(std::int32_t cx, std::int32_t cy, const PxRect& clip,
+                            const std::vector<LongDraw>& near, F& f) const {
+    const Cell* cell = cellAt(cx, cy);
+    if (near.empty()) {
+        if (cell)
+            for (const auto& r : cell->runs)
+                f(clip, Run(*this, *cell, r));
+        return;
+    }
+    const Cell blank{cx, cy, false, {}};
+    const Cell& here = cell ? *cell : blank;
+    const PxRect wide{clip.left - 2, clip.top - 2, clip.right + 2, clip.bottom + 2};
+    RunData group;
+    std::size_t k = 0;
+    // The long draws before `serial`, consecutive ones of a colour as one run.
+    const auto longUntil = [&](std::uint32_t serial) {
+        for (; k < near.size() && near[k].serial < serial; ++k) {
+            const auto i = near[k].line;
+            if (!lineNear(lines_[i], wide))
+                continue;
+            if (!group.lines.empty() && group.colour != lineColours_[i]) {
+                f(clip, Run(*this, here, group));
+                group.lines.clear();
+            }
+            group.colour = lineColours_[i];
+            group.lines.push_back(i);
+        }
+        if (!group.lines.empty()) {
+            f(clip, Run(*this, here, group));
+            group.lines.clear();
+        }
+    };
+    for (const auto& r : here.runs) {
+        longUntil(r.serial);
+        f(clip, Run(*this, here, r));
+    }
+    longUntil(std::numeric_limits<std::uint32_t>::max());
+}
+
 template <class F> void DisplayList::forEachRun(const PxRect& area, F&& f) const {
     const PxRect a = intersect(area, PxRect{0, 0, width_, height_});
-    if (a.empty() || cells_.empty())
+    if (a.empty() || empty())
         return;
+    std::vector<LongDraw> near;
+    longDrawsNear(a, near);
     const auto cx0 = static_cast<std::int32_t>(a.left >> kCellShift);
     const auto cx1 = static_cast<std::int32_t>((a.right - 1) >> kCellShift);
     const auto cy0 = static_cast<std::int32_t>(a.top >> kCellShift);
     const auto cy1 = static_cast<std::int32_t>((a.bottom - 1) >> kCellShift);
     for (std::int32_t cy = cy0; cy <= cy1; ++cy) {
         for (std::int32_t cx = cx0; cx <= cx1; ++cx) {
-            const Cell* cell = cellAt(cx, cy);
-            if (!cell)
-                continue;
             const std::int64_t ox = static_cast<std::int64_t>(cx) << kCellShift;
             const std::int64_t oy = static_cast<std::int64_t>(cy) << kCellShift;
             const PxRect clip = intersect(a, PxRect{ox, oy, ox + kCellSize, oy + kCellSize});
-            for (const auto& r : cell->runs)
-                f(clip, Run(*this, *cell, r));
+            visitCell(cx, cy, clip, near, f);
         }
     }
 }
@@ -335,6 +425,23 @@ template <class F> void DisplayList::forEachRun(F&& f) const {
         const PxRect clip{ox, oy, ox + kCellSize, oy + kCellSize};
         for (const auto& r : cell.runs)
             f(clip, Run(*this, cell, r));
+    }
+    // Then the latest draw of each long line, once, over the whole canvas:
+    // where a long line and a cell's runs overlap, this order is not the
+    // drawing order, so only the culled walk paints exactly.
+    if (longDraws_.empty())
+        return;
+    const Cell whole{0, 0, false, {}};
+    const PxRect clip{0, 0, width_, height_};
+    RunData one;
+    one.lines.resize(1);
+    for (std::size_t k = 0; k < longDraws_.size(); ++k) {
+        const auto i = longDraws_[k].line;
+        if (longLatest_[i] != k + 1)
+            continue;
+        one.colour = lineColours_[i];
+        one.lines[0] = i;
+        f(clip, Run(*this, whole, one));
     }
 }
 

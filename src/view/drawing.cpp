@@ -2,6 +2,12 @@
 
 #include "number_text.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <thread>
+#include <vector>
+
 namespace quenmarsh::view {
 
 namespace {
@@ -35,6 +41,212 @@ template <class Body> void forEachPolygon(const View& view, Body&& body) {
         body(p);
     }
     view.selection.currentPolygon = static_cast<double>(p);
+}
+
+// What a surface that keeps only pixels needs of the draw-all commands. A
+// capacity file asks for some ten million draws, most of them repeats: one
+// vertex is drawn by every polygon that names it, and an outline that walks
+// its ring again draws the same lines again. Two draws of the same vertex,
+// or of a line between the same two vertices, give the same pixels at any
+// zoom, so only the last of them can show, whatever the colours. The repeats
+// are found here in vertex numbers and only the last draw of each goes to
+// the surface, in the order of the whole command.
+
+// Position k of a row as vertexAt reads it.
+std::int32_t vertexIn(std::span<const std::int16_t> row, std::int64_t k) {
+    if (k < 0 || k >= static_cast<std::int64_t>(row.size()))
+        return 0;
+    const auto v = row[static_cast<std::size_t>(k)];
+    return v < 0 ? 0 : v;
+}
+
+// Whether every polygon's positions lie in the table, so that the loops of
+// lines() and polygonpoints() stay within a row's reach.
+bool countsWithinRows(const TerrainDocument& doc) {
+    for (std::int64_t p = 1; p <= doc.polygonCount; ++p) {
+        const auto c = doc.countsOf(p);
+        if (c.outlineCount > kMaxPointListPosition ||
+            std::int64_t{c.outlineCount} + c.attributeCount > kMaxPointListPosition)
+            return false;
+    }
+    return true;
+}
+
+// The distinct vertices polygons first..last - 1 draw as points.
+void pointVertices(const TerrainDocument& doc, bool detailed, std::int64_t first, std::int64_t last,
+                   std::vector<std::uint8_t>& seen) {
+    seen.assign(32768, 0);
+    for (std::int64_t p = first; p < last; ++p) {
+        const auto counts = doc.countsOf(p);
+        const std::int64_t n = counts.outlineCount;
+        const std::int64_t end = detailed ? n + counts.attributeCount : n;
+        const auto row = doc.pointLists.row(p);
+        const std::int64_t stored = std::min<std::int64_t>(end, std::int64_t(row.size()) - 1);
+        for (std::int64_t j = 1; j <= stored; ++j) {
+            const std::int16_t v = row[static_cast<std::size_t>(j)];
+            seen[static_cast<std::size_t>(v < 0 ? 0 : v)] = 1;
+        }
+        if (end > stored && end >= 1)
+            seen[0] = 1; // positions beyond the stored row read as vertex 0
+    }
+}
+
+// Where the polygons split into two runs of about equal work (count + 1
+// when the work is too small to share).
+std::int64_t halfOfTheWork(const TerrainDocument& doc, std::int64_t count) {
+    std::int64_t work = 0;
+    for (std::int64_t p = 1; p <= count; ++p) {
+        const auto c = doc.countsOf(p);
+        work += std::max(c.outlineCount, 0) + std::max(c.attributeCount, 0);
+    }
+    if (work < 200000 || std::thread::hardware_concurrency() < 2)
+        return count + 1;
+    std::int64_t split = 1;
+    for (std::int64_t sum = 0; split <= count && 2 * sum < work; ++split) {
+        const auto c = doc.countsOf(split);
+        sum += std::max(c.outlineCount, 0) + std::max(c.attributeCount, 0);
+    }
+    return split;
+}
+
+void polygonPointsOnce(const View& view, bool detailed) {
+    const auto& doc = view.document;
+    const std::int64_t count = std::max<std::int64_t>(doc.polygonCount, 0);
+    forEachPolygon(view, [](std::int64_t) {});
+    const std::int64_t split = halfOfTheWork(doc, count);
+    std::vector<std::uint8_t> early, late;
+    if (split <= count) {
+        std::thread worker([&] { pointVertices(doc, detailed, split, count + 1, late); });
+        pointVertices(doc, detailed, 1, split, early);
+        worker.join();
+    } else {
+        pointVertices(doc, detailed, 1, count + 1, early);
+    }
+    // One colour on a cleared canvas: the order of the points cannot show.
+    for (std::size_t v = 0; v < early.size(); ++v)
+        if (early[v] || (!late.empty() && late[v]))
+            point(view, static_cast<std::int64_t>(v));
+}
+
+struct LineDraw {
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+    bool detail = false;
+    // The pair regardless of direction: both directions give the same pixels.
+    std::uint32_t key() const {
+        return static_cast<std::uint32_t>(std::min(from, to)) << 15 |
+               static_cast<std::uint32_t>(std::max(from, to));
+    }
+};
+
+// A set of line keys (open addressing; a slot holds key + 1).
+class KeySet {
+public:
+    bool insert(std::uint32_t key) {
+        if (2 * (size_ + 1) > slots_.size())
+            grow();
+        for (std::size_t i = slot(key);; i = (i + 1) & mask_) {
+            if (slots_[i] == key + 1)
+                return false;
+            if (slots_[i] == 0) {
+                slots_[i] = key + 1;
+                ++size_;
+                return true;
+            }
+        }
+    }
+    bool contains(std::uint32_t key) const {
+        if (slots_.empty())
+            return false;
+        for (std::size_t i = slot(key);; i = (i + 1) & mask_) {
+            if (slots_[i] == key + 1)
+                return true;
+            if (slots_[i] == 0)
+                return false;
+        }
+    }
+
+private:
+    std::size_t slot(std::uint32_t key) const {
+        return static_cast<std::size_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    }
+    void grow() {
+        std::vector<std::uint32_t> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(4096, old.size() * 2), 0);
+        mask_ = slots_.size() - 1;
+        size_ = 0;
+        for (auto k : old)
+            if (k)
+                insert(k - 1);
+    }
+    std::vector<std::uint32_t> slots_;
+    std::size_t mask_ = 0;
+    std::size_t size_ = 0;
+};
+
+// The last draw of each pair among polygons first..last - 1, latest first.
+struct LastDraws {
+    std::vector<LineDraw> draws;
+    KeySet keys;
+};
+void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& detailed,
+                       std::int64_t first, std::int64_t last, LastDraws& out) {
+    // Keys met lately, by their low bits: an outline that walks its ring
+    // again meets the same few pairs over and over, and this small table
+    // answers those from the nearest cache.
+    std::vector<std::uint32_t> recent(1024, 0);
+    const auto take = [&](const LineDraw& d) {
+        const std::uint32_t key = d.key();
+        auto& slot = recent[(key ^ (key >> 10) ^ (key >> 20)) & 1023];
+        if (slot == key + 1)
+            return;
+        slot = key + 1;
+        if (out.keys.insert(key))
+            out.draws.push_back(d);
+    };
+    for (std::int64_t p = last - 1; p >= first; --p) {
+        // lines(p) backwards: its detail lines from the last drawn, then its
+        // outline from the closing edge.
+        const auto counts = doc.countsOf(p);
+        const std::int64_t n = counts.outlineCount;
+        const std::int64_t m = counts.attributeCount;
+        const auto row = doc.pointLists.row(p);
+        if (detailed[static_cast<std::size_t>(p)]) {
+            // The loop of lines() counts down from n + m - 1 and skips every
+            // fourth position.
+            for (std::int64_t i = n + 5; i <= n + m - 1; ++i)
+                if ((n + m - 1 - i) % 4 != 3)
+                    take({vertexIn(row, i), vertexIn(row, i + 1), true});
+        }
+        for (std::int64_t i = n; i >= 1; --i)
+            take({vertexIn(row, i), vertexIn(row, i == n ? 1 : i + 1), false});
+    }
+}
+
+void showPolygonsOnce(const View& view) {
+    const auto& doc = view.document;
+    const std::int64_t count = std::max<std::int64_t>(doc.polygonCount, 0);
+    // Master is asked once per polygon, in order, as lines() does.
+    std::vector<char> detailed(static_cast<std::size_t>(count) + 1, 0);
+    forEachPolygon(view, [&](std::int64_t p) {
+        detailed[static_cast<std::size_t>(p)] = view.host.detailedView() ? 1 : 0;
+    });
+    // Two halves of about equal work on the two cores; the later half's
+    // draws hide the earlier half's repeats.
+    const std::int64_t split = halfOfTheWork(doc, count);
+    LastDraws early, late;
+    if (split <= count) {
+        std::thread worker([&] { lastDrawsBackward(doc, detailed, split, count + 1, late); });
+        lastDrawsBackward(doc, detailed, 1, split, early);
+        worker.join();
+    } else {
+        lastDrawsBackward(doc, detailed, 1, count + 1, early);
+    }
+    for (auto it = early.draws.rbegin(); it != early.draws.rend(); ++it)
+        if (!late.keys.contains(it->key()))
+            line(view, it->from, it->to, it->detail ? kDarkBlue : kDarkGreen);
+    for (auto it = late.draws.rbegin(); it != late.draws.rend(); ++it)
+        line(view, it->from, it->to, it->detail ? kDarkBlue : kDarkGreen);
 }
 
 void zoom(const View& view, std::int32_t (*step)(std::int32_t)) {
@@ -77,13 +289,16 @@ void polygonpoints(const View& view) {
         view.host.showWaitCursor();
         view.canvas.clear();
         const bool detailed = view.host.detailedView();
-        forEachPolygon(view, [&](std::int64_t p) {
-            const auto counts = view.document.countsOf(p);
-            const std::int64_t n = counts.outlineCount;
-            const std::int64_t last = detailed ? n + counts.attributeCount : n;
-            for (std::int64_t j = 1; j <= last; ++j)
-                point(view, vertexAt(view.document, p, j));
-        });
+        if (view.canvas.keepsOnlyPixels() && countsWithinRows(view.document))
+            polygonPointsOnce(view, detailed);
+        else
+            forEachPolygon(view, [&](std::int64_t p) {
+                const auto counts = view.document.countsOf(p);
+                const std::int64_t n = counts.outlineCount;
+                const std::int64_t last = detailed ? n + counts.attributeCount : n;
+                for (std::int64_t j = 1; j <= last; ++j)
+                    point(view, vertexAt(view.document, p, j));
+            });
     }
     view.host.setProgress(0);
     view.host.showNormalCursor();
@@ -133,7 +348,10 @@ void command7(const View& view) {
 void command4(const View& view) {
     if (view.selection.documentLoaded) {
         view.host.showWaitCursor();
-        forEachPolygon(view, [&](std::int64_t) { lines(view); });
+        if (view.canvas.keepsOnlyPixels() && countsWithinRows(view.document))
+            showPolygonsOnce(view);
+        else
+            forEachPolygon(view, [&](std::int64_t) { lines(view); });
         view.state.modes = {
             .vertexPointsMode = false, .polygonPointsMode = false, .polygonsMode = true};
     }

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using namespace quenmarsh;
 
@@ -98,6 +100,54 @@ TEST(Generator, StressLayoutIsAboutFortyMegabytes) {
     const auto bytes = generateTerrain({50000, 2000, 40, 7, true});
     EXPECT_GT(bytes.size(), 40'000'000u);
     EXPECT_LT(bytes.size(), 45'000'000u);
+}
+
+TEST(Generator, LongLinesCrossTheCityAndChangeOnlyThePointLists) {
+    GeneratorOptions stress{50000, 2000, 40, 7, true};
+    GeneratorOptions far = stress;
+    far.longLines = true;
+    const auto plainBytes = generateTerrain(stress);
+    const auto farBytes = generateTerrain(far);
+    EXPECT_EQ(farBytes, generateTerrain(far));
+    ASSERT_EQ(farBytes.size(), plainBytes.size());
+    EXPECT_NE(farBytes, plainBytes);
+    // Without --stress the option has nothing to act on.
+    GeneratorOptions city{3000, 150, 4, 9, false};
+    const auto cityBytes = generateTerrain(city);
+    city.longLines = true;
+    EXPECT_EQ(generateTerrain(city), cityBytes);
+
+    TerrainDocument plain, doc;
+    ASSERT_TRUE(readTerrain(plainBytes, plain, {.onProgress = {}, .buildRows = false}).ok());
+    ASSERT_TRUE(readTerrain(farBytes, doc, {.onProgress = {}, .buildRows = false}).ok());
+    EXPECT_EQ(doc.vertexX, plain.vertexX);
+    EXPECT_EQ(doc.vertexY, plain.vertexY);
+    EXPECT_EQ(doc.vertexZ, plain.vertexZ);
+    EXPECT_EQ(doc.polygonCounts, plain.polygonCounts);
+    EXPECT_EQ(doc.textureNames, plain.textureNames);
+
+    // Lines between consecutive positions, outline and detail alike: most
+    // run over a thousand units, and there are many different ones.
+    std::int64_t lines = 0, longOnes = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> distinct;
+    for (std::int32_t p = 1; p <= doc.polygonCount; p += 7) {
+        const PolygonCounts counts = doc.countsOf(p);
+        EXPECT_EQ(counts.outlineCount + counts.attributeCount, kMaxPointListPosition);
+        for (std::int32_t k = 1; k < counts.outlineCount + counts.attributeCount; ++k) {
+            if (k >= counts.outlineCount && k <= counts.outlineCount + 2)
+                continue; // across the section boundary or the attribute words
+            const std::int32_t a = doc.pointLists.at(p, k), b = doc.pointLists.at(p, k + 1);
+            ASSERT_TRUE(a >= 1 && a <= 32767 && b >= 1 && b <= 32767) << p << " " << k;
+            ++lines;
+            if (std::hypot(doc.x(a) - doc.x(b), doc.y(a) - doc.y(b)) > 1000)
+                ++longOnes;
+            distinct.emplace_back(std::min(a, b), std::max(a, b));
+        }
+    }
+    EXPECT_GT(longOnes * 10, lines * 7);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_GT(distinct.size(), 3000u);
 }
 
 } // namespace

@@ -281,6 +281,68 @@ TEST(Canvas, CulledPaintMatchesDrawingEverythingInOrder) {
     }
 }
 
+TEST(Canvas, LongOutlinesShowAsEveryDrawInOrderWouldShowThem) {
+    // Outlines that join vertices from all over the city, walked round and
+    // round: the window's canvas takes each pair once and clips the long
+    // lines to the screen, and the viewport shows exactly what drawing
+    // every line in order shows there.
+    Host h;
+    h.load({3000, 60, 3, 4, true, true});
+    view::command4(h.view);
+    // Each polygon's ring has a few pairs; its 3500 outline draws are repeats.
+    EXPECT_LT(h.inner->model().displayList().stats().linesDrawn, 2000u);
+
+    // Bring the middle of the first outline line into view.
+    const auto a = view::mappedVertex(h.doc, h.doc.pointLists.at(1, 1), h.state.viewExtent);
+    const auto b = view::mappedVertex(h.doc, h.doc.pointLists.at(1, 2), h.state.viewExtent);
+    const QPointF mid = h.inner->toPixels(QPointF((a.x + b.x) / 2, (a.y + b.y) / 2));
+    setBars(h, barsShowing(h, mid.toPoint()));
+    QApplication::processEvents();
+    const QImage img = h.shot();
+    const QRect area(-h.inner->pos(), img.size());
+
+    struct Immediate final : view::Surface {
+        const view::CanvasModel& mapping;
+        QRect area;
+        QImage picture;
+        Immediate(const view::CanvasModel& m, QRect r)
+            : mapping(m), area(r), picture(r.size(), QImage::Format_RGB32) {
+            picture.fill(Qt::white);
+        }
+        void set(int x, int y, view::Rgb c) {
+            if (area.contains(x, y))
+                picture.setPixel(x - area.left(), y - area.top(), 0xFF000000u | c);
+        }
+        void clear() override { picture.fill(Qt::white); }
+        void applySquare(double, double, double, double) override {}
+        void setPoint(float x, float y, view::Rgb c) override {
+            set(int(view::CanvasModel::nearestPixel(mapping.toPixelX(x))),
+                int(view::CanvasModel::nearestPixel(mapping.toPixelY(y))), c);
+        }
+        void drawLine(float x1, float y1, float x2, float y2, view::Rgb c) override {
+            const view::PxLine l{int(view::CanvasModel::nearestPixel(mapping.toPixelX(x1))),
+                                 int(view::CanvasModel::nearestPixel(mapping.toPixelY(y1))),
+                                 int(view::CanvasModel::nearestPixel(mapping.toPixelX(x2))),
+                                 int(view::CanvasModel::nearestPixel(mapping.toPixelY(y2)))};
+            view::forEachLinePixel(
+                l, view::PxRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1},
+                [&](int x, int y) { set(x, y, c); });
+        }
+    } truth(h.inner->model(), area);
+    Selection sel = h.sel;
+    view::ViewState state = h.state;
+    const view::View every{h.doc, sel, state, truth, h.host};
+    view::polygonpoints(every);
+    view::command4(every);
+
+    int green = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            green += img.pixel(x, y) == qRgb(0, 128, 0);
+    EXPECT_GT(green, 300);
+    EXPECT_TRUE(img.convertToFormat(QImage::Format_RGB32) == truth.picture);
+}
+
 TEST(Canvas, MarkerPlacementDropAndClicks) {
     Host h;
     h.inner->applySquare(0, 0, 10000, 10000);

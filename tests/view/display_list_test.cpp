@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -230,4 +231,103 @@ TEST(CanvasModel, MapsTheSquareOntoThePixelsAndKeepsDrawings) {
     EXPECT_EQ(linesIn(canvas.displayList(), PxRect{0, 0, 1000, 500}).count({0, 0, 1000, 500}), 1u);
     canvas.clear();
     EXPECT_TRUE(canvas.displayList().empty());
+}
+
+TEST(DisplayList, LongLinesClippedGiveTheWholeLinesPixels) {
+    // Lines thousands of pixels long at every angle, cut to small clips
+    // anywhere along them: exactly the whole line's pixels inside the clip.
+    const auto pixels = [](const PxLine& l, const PxRect& clip) {
+        std::vector<Key> out;
+        forEachLinePixel(l, clip, [&](int x, int y) { out.push_back({x, y}); });
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> angle(0, 6.2832);
+    std::uniform_int_distribution<int> length(3000, 40000), start(-20000, 20000), side(1, 300);
+    std::uniform_real_distribution<double> along(-0.1, 1.1);
+    const PxRect all{-200000, -200000, 200000, 200000};
+    for (int i = 0; i < 300; ++i) {
+        const double a = angle(rng);
+        const int len = length(rng);
+        const PxLine l{start(rng), start(rng), 0, 0};
+        const PxLine line{l.x1, l.y1, l.x1 + int(std::lround(len * std::cos(a))),
+                          l.y1 + int(std::lround(len * std::sin(a)))};
+        const auto whole = pixels(line, all);
+        for (int k = 0; k < 8; ++k) {
+            // A clip centred near the line (or a little off it) somewhere along it.
+            const double t = along(rng);
+            const int cx = line.x1 + int((line.x2 - line.x1) * t) + side(rng) / 4 - 37;
+            const int cy = line.y1 + int((line.y2 - line.y1) * t) + side(rng) / 4 - 37;
+            const PxRect clip{cx - side(rng), cy - side(rng), cx + side(rng), cy + side(rng)};
+            std::vector<Key> inside;
+            for (const auto& p : whole)
+                if (clip.contains(std::get<0>(p), std::get<1>(p)))
+                    inside.push_back(p);
+            ASSERT_EQ(pixels(line, clip), inside) << i << " " << k;
+        }
+    }
+}
+
+TEST(DisplayList, LongLinesKeepTheirPlaceInTheDrawingOrder) {
+    // Long and short lines and points in three colours, interleaved and
+    // repeated: painting any area gives what drawing every operation in
+    // order, each cut to the area, gives.
+    constexpr Rgb kRed = rgb(200, 0, 0);
+    const std::int32_t w = 40000, h = 9000;
+    DisplayList list(w, h);
+    struct Op {
+        bool line;
+        PxLine at;
+        Rgb colour;
+    };
+    std::vector<Op> ops;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> x(-3000, w + 3000), y(-3000, h + 3000), pick(0, 9);
+    const Rgb colours[] = {kBlue, kGreen, kRed};
+    for (int i = 0; i < 6000; ++i) {
+        const Rgb c = colours[pick(rng) % 3];
+        if (pick(rng) < 3 && !ops.empty()) {
+            // Something drawn before, again, maybe in another colour.
+            Op again = ops[std::uniform_int_distribution<std::size_t>(0, ops.size() - 1)(rng)];
+            again.colour = c;
+            ops.push_back(again);
+        } else if (pick(rng) < 4) {
+            ops.push_back({false, {x(rng), y(rng), 0, 0}, c});
+        } else {
+            const int reach = pick(rng) < 5 ? 300 : 60000;
+            std::uniform_int_distribution<int> d(-reach, reach);
+            const int x1 = x(rng), y1 = y(rng);
+            ops.push_back({true, {x1, y1, x1 + d(rng), y1 + d(rng)}, c});
+        }
+        const Op& op = ops.back();
+        if (op.line)
+            list.addLine(op.at.x1, op.at.y1, op.at.x2, op.at.y2, op.colour);
+        else
+            list.addPoint(op.at.x1, op.at.y1, op.colour);
+    }
+    ASSERT_GT(list.stats().longDraws, 100u);
+
+    std::uniform_int_distribution<int> ax(0, w - 700), ay(0, h - 500);
+    std::vector<PxRect> areas{{0, 0, 2000, 1500}, {w - 641, h - 489, w, h}};
+    for (int k = 0; k < 12; ++k) {
+        const int left = ax(rng), top = ay(rng);
+        areas.push_back({left, top, left + 641, top + 489});
+    }
+    for (const PxRect& area : areas) {
+        const auto aw = area.right - area.left, ah = area.bottom - area.top;
+        std::vector<std::uint32_t> truth(std::size_t(aw * ah), 0), painted(truth.size(), 0);
+        for (const Op& op : ops) {
+            const auto put = [&](int px, int py) {
+                truth[std::size_t((py - area.top) * aw + (px - area.left))] =
+                    0xFF000000u | op.colour;
+            };
+            if (op.line)
+                forEachLinePixel(op.at, area, put);
+            else if (area.contains(op.at.x1, op.at.y1))
+                put(op.at.x1, op.at.y1);
+        }
+        list.paintInto(area, painted.data(), aw);
+        ASSERT_TRUE(painted == truth) << area.left << "," << area.top;
+    }
 }

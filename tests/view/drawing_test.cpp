@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -399,3 +400,103 @@ TEST_F(Drawing, ActivationSetsTheExtentWithoutApplyingTheSquare) {
 }
 
 } // namespace
+
+namespace {
+
+// Hands every draw on to a canvas but does not let a command leave any out.
+class EveryDraw final : public Surface {
+public:
+    explicit EveryDraw(CanvasModel& to) : to_(to) {}
+    void clear() override { to_.clear(); }
+    void applySquare(double l, double t, double r, double b) override {
+        to_.applySquare(l, t, r, b);
+    }
+    void setPoint(float x, float y, Rgb c) override { to_.setPoint(x, y, c); }
+    void drawLine(float x1, float y1, float x2, float y2, Rgb c) override {
+        to_.drawLine(x1, y1, x2, y2, c);
+    }
+
+private:
+    CanvasModel& to_;
+};
+
+// Master read as checked for every other polygon, to show whose answer
+// each polygon's detail lines follow.
+class Alternating final : public ViewHost {
+public:
+    bool detailedView() override { return ++asked % 2 == 0; }
+    int asked = 0;
+};
+
+} // namespace
+
+TEST(DrawingOnce, CanvasGetsThePixelsOfEveryDrawInOrder) {
+    // Outlines that walk their rings again, pairs drawn both ways, repeats
+    // across polygons in the other colour, negative and unset vertex numbers:
+    // a canvas that keeps only pixels gets exactly what every draw gives.
+    TerrainDocument doc;
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> coord(-4500, 4500), vertex(-3, 40), length(0, 3500);
+    doc.vertexCount = 40;
+    for (int k = 1; k <= 40; ++k) {
+        doc.vertexX[k] = coord(rng);
+        doc.vertexY[k] = coord(rng);
+    }
+    // Enough positions that the commands share the work between threads.
+    doc.polygonCount = 80;
+    for (int p = 1; p <= 80; ++p) {
+        const int n = length(rng), m = length(rng);
+        doc.polygonCounts[p] = {n, m};
+        std::vector<std::int16_t> ring(std::size_t(1 + p % 5));
+        for (auto& v : ring)
+            v = static_cast<std::int16_t>(vertex(rng));
+        for (int j = 1; j <= n + m - 3; ++j) // the last few positions stay unset
+            doc.pointLists.set(p, j, ring[std::size_t(j) % ring.size()]);
+    }
+
+    struct Case {
+        std::int32_t side;   // canvas pixels
+        std::int32_t extent; // the city's lines run up to 1.5 (20, 60) thousand pixels
+        std::vector<PxRect> areas;
+    };
+    const std::vector<Case> cases{
+        {1500, 10000, {{0, 0, 1500, 1500}}},
+        {20000,
+         10000,
+         {{0, 0, 1000, 1000}, {9500, 9500, 10500, 10500}, {3000, 15000, 4000, 16000}}},
+        {20000, 3000, {{7000, 7000, 8000, 8000}, {0, 19000, 1000, 20000}}},
+    };
+    for (const Case& c : cases) {
+        for (bool polygons : {false, true}) {
+            CanvasModel once(c.side, c.side), every(c.side, c.side);
+            EveryDraw all(every);
+            Selection selOnce, selEvery;
+            selOnce.documentLoaded = selEvery.documentLoaded = true;
+            ViewState stOnce, stEvery;
+            stOnce.viewExtent = stEvery.viewExtent = c.extent;
+            Alternating hostOnce, hostEvery;
+            const View a{doc, selOnce, stOnce, once, hostOnce};
+            const View b{doc, selEvery, stEvery, all, hostEvery};
+            for (const View* v : {&a, &b}) {
+                v->canvas.applySquare(0, 0, c.extent, c.extent);
+                polygonpoints(*v);
+                if (polygons) {
+                    command4(*v);
+                    command4(*v); // again, over itself
+                }
+            }
+            EXPECT_EQ(selOnce.currentPolygon, selEvery.currentPolygon);
+            EXPECT_EQ(hostOnce.asked, hostEvery.asked);
+            EXPECT_LT(once.displayList().stats().linesDrawn,
+                      every.displayList().stats().linesDrawn + (polygons ? 0 : 1));
+            for (const PxRect& area : c.areas) {
+                const auto w = area.right - area.left, h = area.bottom - area.top;
+                std::vector<std::uint32_t> got(std::size_t(w * h), 0), want(got.size(), 0);
+                once.displayList().paintInto(area, got.data(), w);
+                every.displayList().paintInto(area, want.data(), w);
+                EXPECT_TRUE(got == want) << c.side << " " << c.extent << " " << polygons << " "
+                                         << area.left << "," << area.top;
+            }
+        }
+    }
+}

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <utility>
 
 using namespace quenmarsh;
@@ -105,6 +106,80 @@ TEST(PsdlRender, DrawsTheVertexPointsWhereTheMappingPutsThem) {
         EXPECT_EQ(e.exitCode, c.status) << c.arguments.join(' ').toStdString();
         EXPECT_FALSE(e.err.isEmpty());
         EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+TEST(PsdlRender, LongLinesAsEveryDrawInOrderDrawsThem) {
+    // A capacity layout whose outlines and detail lines cross the city: the
+    // picture holds exactly the pixels of every draw in order.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString in = dir.filePath("far.psdl"), out = dir.filePath("far.png");
+    GeneratorOptions options{3000, 40, 3, 6, true};
+    options.longLines = true;
+    const auto bytes = generateTerrain(options);
+    {
+        QFile f(in);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    }
+    TerrainDocument doc;
+    ASSERT_TRUE(readTerrain(bytes, doc).ok());
+
+    struct Immediate final : view::Surface, view::ViewHost {
+        view::CanvasModel mapping{400, 400};
+        QImage picture{400, 400, QImage::Format_RGB32};
+        bool detailed = false;
+        bool detailedView() override { return detailed; }
+        void set(std::int64_t x, std::int64_t y, view::Rgb c) {
+            if (picture.rect().contains(int(x), int(y)))
+                picture.setPixel(int(x), int(y), 0xFF000000u | c);
+        }
+        void clear() override { picture.fill(Qt::white); }
+        void applySquare(double l, double t, double r, double b) override {
+            mapping.applySquare(l, t, r, b);
+        }
+        void setPoint(float x, float y, view::Rgb c) override {
+            set(view::CanvasModel::nearestPixel(mapping.toPixelX(x)),
+                view::CanvasModel::nearestPixel(mapping.toPixelY(y)), c);
+        }
+        void drawLine(float x1, float y1, float x2, float y2, view::Rgb c) override {
+            const view::PxLine l{int(view::CanvasModel::nearestPixel(mapping.toPixelX(x1))),
+                                 int(view::CanvasModel::nearestPixel(mapping.toPixelY(y1))),
+                                 int(view::CanvasModel::nearestPixel(mapping.toPixelX(x2))),
+                                 int(view::CanvasModel::nearestPixel(mapping.toPixelY(y2)))};
+            view::forEachLinePixel(l, view::PxRect{0, 0, 400, 400},
+                                   [&](int x, int y) { set(x, y, c); });
+        }
+    };
+    struct Case {
+        const char* mode;
+        bool detailed;
+    };
+    for (const Case& c :
+         {Case{"polygons", true}, Case{"polygons", false}, Case{"polygon-points", true}}) {
+        QStringList arguments{"render", in,    out,        "--mode", c.mode,
+                              "--size", "400", "--extent", "10000"};
+        if (c.detailed)
+            arguments << "--detailed";
+        const ToolRun r = psdl(arguments);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+        Immediate truth;
+        truth.detailed = c.detailed;
+        Selection sel;
+        sel.documentLoaded = true;
+        view::ViewState state;
+        state.viewExtent = 10000;
+        const view::View every{doc, sel, state, truth, truth};
+        truth.clear();
+        truth.applySquare(0, 0, 10000, 10000);
+        if (std::string(c.mode) == "polygons")
+            view::command4(every);
+        else
+            view::command7(every);
+        EXPECT_TRUE(QImage(out).convertToFormat(QImage::Format_RGB32) == truth.picture)
+            << c.mode << " " << c.detailed;
     }
 }
 

@@ -51,7 +51,11 @@ int runGenerate(const QStringList& arguments) {
         QStringLiteral("stress"),
         QStringLiteral("Fill every polygon's point list to the editor's capacity of 7000 "
                        "positions (about 40 MB for 2000 polygons)."));
-    parser.addOptions({vertices, polygons, textures, seed, stress});
+    const QCommandLineOption longLines(
+        QStringLiteral("long-lines"),
+        QStringLiteral("With --stress: outlines and detail lines join vertices from all over the "
+                       "city instead of neighbours in one block."));
+    parser.addOptions({vertices, polygons, textures, seed, stress, longLines});
     parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The file to write."));
     if (auto status = parseSubcommand(parser, QStringLiteral("generate"), arguments, 1, 1))
         return *status;
@@ -87,6 +91,11 @@ int runGenerate(const QStringList& arguments) {
         return kBadUsage;
     }
     options.fillPointLists = parser.isSet(stress);
+    options.longLines = parser.isSet(longLines);
+    if (options.longLines && !options.fillPointLists) {
+        printError(QStringLiteral("generate: --long-lines needs --stress"));
+        return kBadUsage;
+    }
 
     const std::vector<std::uint8_t> bytes = quenmarsh::generateTerrain(options);
     if (auto error = quenmarsh::shell::writeFileAtomically(

@@ -1,13 +1,11 @@
 #include "subcommands.h"
 #include "tool_support.h"
 
-#include "display_list_painter.h"
 #include "drawing.h"
 #include "file_io.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <cstdlib>
@@ -125,12 +123,13 @@ int runRender(const QStringList& arguments) {
     else
         quenmarsh::view::command4(view);
 
+    // The list's own pixels straight into the picture: the same pixels a
+    // painter would set, without a call per pixel.
     QImage picture(n, n, QImage::Format_RGB32);
     picture.fill(Qt::white);
-    {
-        QPainter painter(&picture);
-        quenmarsh::shell::paintDisplayList(painter, canvas.displayList(), picture.rect());
-    }
+    canvas.displayList().paintInto(quenmarsh::view::PxRect{0, 0, n, n},
+                                   reinterpret_cast<std::uint32_t*>(picture.bits()),
+                                   picture.bytesPerLine() / 4);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

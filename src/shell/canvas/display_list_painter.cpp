@@ -1,7 +1,9 @@
 #include "display_list_painter.h"
 
 #include <QColor>
+#include <QImage>
 #include <QLine>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
 #include <QPoint>
@@ -22,6 +24,7 @@ QPen cosmeticPen(view::Rgb colour) {
 struct Buffers {
     std::vector<QPoint> points;
     std::vector<QLine> lines;
+    QImage pixels;
 };
 Buffers& buffers() {
     static Buffers b;
@@ -38,6 +41,22 @@ void paintDisplayList(QPainter& painter, const view::DisplayList& list, const QR
     auto& buf = buffers();
     const view::PxRect want{area.left(), area.top(), area.left() + std::int64_t{area.width()},
                             area.top() + std::int64_t{area.height()}};
+    // Where one list pixel is one device pixel, the list sets its pixels in
+    // an image of the area and the painter lays that over the background:
+    // the same pixels, without a painter call per pixel.
+    const QPaintDevice* device = painter.device();
+    if (device && device->devicePixelRatioF() == 1.0 &&
+        painter.transform().type() <= QTransform::TxTranslate &&
+        painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
+        if (buf.pixels.size() != area.size())
+            buf.pixels = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        buf.pixels.fill(Qt::transparent);
+        list.paintInto(want, reinterpret_cast<std::uint32_t*>(buf.pixels.bits()),
+                       buf.pixels.bytesPerLine() / 4);
+        painter.drawImage(area.topLeft(), buf.pixels);
+        painter.restore();
+        return;
+    }
     // Lines arrive as their pixels inside the cell, so one batch of points
     // per run paints it, and nothing reaches the painter outside the area.
     list.forEachRun(want, [&](const view::PxRect& clip, const view::DisplayList::Run& run) {
