@@ -38,8 +38,8 @@ std::int32_t PointLists::at(std::int32_t polygon, std::int32_t position) const {
 std::span<const std::int16_t> PointLists::row(std::int64_t polygon) const {
     if (polygon < 0 || polygon > kMaxPointListPolygon)
         return {};
-    const auto& r = rows_[static_cast<std::size_t>(polygon)];
-    return {r.data(), std::min<std::size_t>(r.size(), kMaxPointListPosition + 1)};
+    const auto r = stored(static_cast<std::size_t>(polygon));
+    return r.first(std::min<std::size_t>(r.size(), kMaxPointListPosition + 1));
 }
 
 void PointLists::set(std::int32_t polygon, std::int32_t position, std::int16_t vertexNumber) {
@@ -88,8 +88,8 @@ std::span<std::int16_t> PointLists::writableRow(std::int32_t polygon) {
 
 bool operator==(const PointLists& a, const PointLists& b) {
     for (std::size_t p = 0; p < a.rows_.size(); ++p) {
-        const auto ra = a.row(p);
-        const auto rb = b.row(p);
+        const auto ra = a.stored(p);
+        const auto rb = b.stored(p);
         const auto& shorter = ra.size() < rb.size() ? ra : rb;
         const auto& longer = ra.size() < rb.size() ? rb : ra;
         if (!std::equal(shorter.begin(), shorter.end(), longer.begin()))

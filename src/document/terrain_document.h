@@ -117,7 +117,7 @@ private:
         std::int16_t* data = nullptr;
         std::size_t size = 0;
     };
-    std::span<const std::int16_t> row(std::size_t p) const {
+    std::span<const std::int16_t> stored(std::size_t p) const {
         return {rows_[p].data, rows_[p].size};
     }
 
