@@ -98,7 +98,12 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=xc
 # Pixels as the window design gives them: 96 dots to the inch, no scaling.
 export QT_SCALE_FACTOR=1
 mkdir -p "$HOME"
-"$quenmarsh" >"$work/quenmarsh.log" 2>&1 &
+# In a sanitizer build: the X keyboard library hands strndup a length beyond
+# its buffer (it stops at the terminating zero, so nothing is read amiss), and
+# strict string checks would end the editor at start-up for it. Ours still
+# apply to everything else.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0" \
+    "$quenmarsh" >"$work/quenmarsh.log" 2>&1 &
 editor=$!
 pids+=("$editor")
 
