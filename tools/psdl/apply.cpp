@@ -3,7 +3,6 @@
 #include "tool_support.h"
 
 #include "file_io.h"
-#include "psdl_writer.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -227,18 +226,7 @@ int runApply(const QStringList& arguments) {
     if (auto error = takeEdits(dumpObject(terrain), json.object(), edited))
         return refuse(*error);
 
-    // Composed from the bytes read at load, so DST may be SRC itself.
-    const quenmarsh::ComposeResult composed = quenmarsh::composeSave(terrain.bytes.span(), edited);
-    if (!composed.ok()) {
-        printError(
-            QStringLiteral("%1: %2").arg(source, QString::fromStdString(composed.error->message)));
-        return kFileFailed;
-    }
-    if (auto error = quenmarsh::shell::writeFileAtomically(destination, composed.bytes)) {
-        printError(error->message);
-        return kFileFailed;
-    }
-    return kSuccess;
+    return saveComposed(source, terrain, edited, destination);
 }
 
 } // namespace psdltool

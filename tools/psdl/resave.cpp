@@ -1,9 +1,6 @@
 #include "subcommands.h"
 #include "tool_support.h"
 
-#include "file_io.h"
-#include "psdl_writer.h"
-
 namespace psdltool {
 
 int runResave(const QStringList& arguments) {
@@ -23,20 +20,7 @@ int runResave(const QStringList& arguments) {
     LoadedTerrain terrain;
     if (!loadTerrainFileOrReport(source, terrain, false))
         return kFileFailed;
-    // The whole result is composed in memory from the bytes read at load, so
-    // saving onto the source reads nothing it has already overwritten.
-    const quenmarsh::ComposeResult composed =
-        quenmarsh::composeSave(terrain.bytes.span(), terrain.doc);
-    if (!composed.ok()) {
-        printError(
-            QStringLiteral("%1: %2").arg(source, QString::fromStdString(composed.error->message)));
-        return kFileFailed;
-    }
-    if (auto error = quenmarsh::shell::writeFileAtomically(destination, composed.bytes)) {
-        printError(error->message);
-        return kFileFailed;
-    }
-    return kSuccess;
+    return saveComposed(source, terrain, terrain.doc, destination);
 }
 
 } // namespace psdltool

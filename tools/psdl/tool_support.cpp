@@ -1,6 +1,7 @@
 #include "tool_support.h"
 
 #include "file_io.h"
+#include "psdl_writer.h"
 
 #include <QCoreApplication>
 
@@ -69,6 +70,21 @@ bool loadTerrainFileOrReport(const QString& path, LoadedTerrain& out, bool build
         return false;
     }
     return true;
+}
+
+int saveComposed(const QString& source, const LoadedTerrain& loaded,
+                 const quenmarsh::TerrainDocument& doc, const QString& destination) {
+    const quenmarsh::ComposeResult composed = quenmarsh::composeSave(loaded.bytes.span(), doc);
+    if (!composed.ok()) {
+        printError(
+            QStringLiteral("%1: %2").arg(source, QString::fromStdString(composed.error->message)));
+        return kFileFailed;
+    }
+    if (auto error = quenmarsh::shell::writeFileAtomically(destination, composed.bytes)) {
+        printError(error->message);
+        return kFileFailed;
+    }
+    return kSuccess;
 }
 
 } // namespace psdltool

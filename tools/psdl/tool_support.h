@@ -48,6 +48,13 @@ std::optional<QString> loadTerrainFile(const QString& path, LoadedTerrain& out, 
 // reason goes to stderr ("psdl: FILE: reason") and the result is false.
 bool loadTerrainFileOrReport(const QString& path, LoadedTerrain& out, bool buildRows);
 
+// Writes to `destination` what the editor's Save writes for the loaded
+// source with the vertex tables of `doc`, composed in memory from the bytes
+// read at load (so the destination may be the source itself) and written
+// atomically. Failures go to stderr; the result is the exit status.
+int saveComposed(const QString& source, const LoadedTerrain& loaded,
+                 const quenmarsh::TerrainDocument& doc, const QString& destination);
+
 // Texture names and list rows are bytes, one character each.
 inline QString fromBytes(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));

@@ -104,7 +104,10 @@ std::optional<FileError> writeFileAtomically(const QString& path,
     return std::nullopt;
 }
 
-std::optional<FileError> readWholeFile(const QString& path, QByteArray& out) {
+namespace {
+// What makes a path unreadable before any attempt to open it, in the words a
+// user can act on.
+std::optional<FileError> refuseToRead(const QString& path) {
     const QFileInfo info(path);
     if (path.isEmpty())
         return readError(path, QStringLiteral("no file name was given"));
@@ -112,6 +115,13 @@ std::optional<FileError> readWholeFile(const QString& path, QByteArray& out) {
         return readError(path, QStringLiteral("it is a folder"));
     if (!info.exists())
         return readError(path, QStringLiteral("there is no such file"));
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<FileError> readWholeFile(const QString& path, QByteArray& out) {
+    if (auto error = refuseToRead(path))
+        return error;
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -150,13 +160,8 @@ std::optional<FileError> readOpenFile(QFile& file, FileBytes& out) {
 }
 
 std::optional<FileError> readWholeFile(const QString& path, FileBytes& out) {
-    const QFileInfo info(path);
-    if (path.isEmpty())
-        return readError(path, QStringLiteral("no file name was given"));
-    if (info.isDir())
-        return readError(path, QStringLiteral("it is a folder"));
-    if (!info.exists())
-        return readError(path, QStringLiteral("there is no such file"));
+    if (auto error = refuseToRead(path))
+        return error;
     // Unbuffered: the bytes go straight from the system into ours.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
