@@ -259,16 +259,21 @@ void zoom(const View& view, std::int32_t (*step)(std::int32_t)) {
     view.canvas.applySquare(0, 0, state.viewExtent, state.viewExtent);
     view.host.setMarkerTop(0);
     view.host.setMarkerLeft(0);
-    view.canvas.clear();
-    if (state.modes.polygonPointsMode)
-        polygonpoints(view);
-    if (state.modes.vertexPointsMode)
-        Setpoint(view);
-    if (state.modes.polygonsMode)
-        command4(view);
+    redrawByModes(view);
 }
 
 } // namespace
+
+void redrawByModes(const View& view) {
+    const auto& modes = view.state.modes;
+    view.canvas.clear();
+    if (modes.polygonPointsMode)
+        polygonpoints(view);
+    if (modes.vertexPointsMode)
+        Setpoint(view);
+    if (modes.polygonsMode)
+        command4(view);
+}
 
 CanvasPoint mappedVertex(const TerrainDocument& doc, std::int64_t vertex, std::int32_t viewExtent) {
     return {worldToCanvas(doc.x(vertex), viewExtent), worldToCanvas(doc.y(vertex), viewExtent)};

@@ -83,6 +83,11 @@ void command7(const View& view); // "Show Polygon Points:"
 void command4(const View& view); // "Show Polygons": every outline, no clearing
 void command5(const View& view); // "Clear screen"
 
+// Clears the canvas and draws again what the mode flags say, testing them in
+// the order polygon points, vertex points, polygons; at most one is set, so at
+// most one drawing runs. Every zoom ends with it.
+void redrawByModes(const View& view);
+
 // Zoom in (zoomplus) and zoom out (zoomminus): step viewExtent; with a
 // document, apply the new square, send the marker to (0, 0), clear and draw
 // again what the mode flags say.

@@ -112,13 +112,7 @@ void zoomTo(const View& view, std::int32_t newExtent, std::optional<std::int32_t
         view.host.setMarkerTop(p.y);
         view.host.setMarkerLeft(p.x);
     }
-    view.canvas.clear();
-    if (state.modes.polygonPointsMode)
-        polygonpoints(view);
-    if (state.modes.vertexPointsMode)
-        Setpoint(view);
-    if (state.modes.polygonsMode)
-        command4(view);
+    redrawByModes(view);
 }
 
 } // namespace quenmarsh::view
