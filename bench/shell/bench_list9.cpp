@@ -1,5 +1,6 @@
 // Run with QT_QPA_PLATFORM=offscreen (set here when the variable is empty).
 
+#include "fixed_dialogs.h"
 #include "form1.h"
 #include "terrain_generator.h"
 #include "user_dialogs.h"
@@ -19,23 +20,11 @@
 
 using namespace quenmarsh;
 using namespace quenmarsh::shell;
+using quenmarsh::shell::bench::FixedDialogs;
 
 namespace {
 
 constexpr int kRows = 50000;
-
-class FixedDialogs final : public UserDialogs {
-public:
-    explicit FixedDialogs(QString path) : path_(std::move(path)) {}
-    std::optional<QString> chooseOpenPath(QWidget*) override { return path_; }
-    std::optional<QString> chooseSavePath(QWidget*) override { return std::nullopt; }
-    void tell(QWidget*, const QString&, const QString& text) override {
-        qFatal("unexpected message: %s", qPrintable(text));
-    }
-
-private:
-    QString path_;
-};
 
 // The window's own vertex list: a count-driven model, uniform row heights.
 void BM_List9FillAndFirstPaint(benchmark::State& state) {

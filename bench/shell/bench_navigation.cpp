@@ -6,6 +6,7 @@
 // Run with QT_QPA_PLATFORM=offscreen (set here when the variable is empty).
 
 #include "canvas_widget.h"
+#include "fixed_dialogs.h"
 #include "form1.h"
 #include "terrain_generator.h"
 #include "user_dialogs.h"
@@ -25,21 +26,9 @@
 
 using namespace quenmarsh;
 using namespace quenmarsh::shell;
+using quenmarsh::shell::bench::FixedDialogs;
 
 namespace {
-
-class FixedDialogs final : public UserDialogs {
-public:
-    explicit FixedDialogs(QString path) : path_(std::move(path)) {}
-    std::optional<QString> chooseOpenPath(QWidget*) override { return path_; }
-    std::optional<QString> chooseSavePath(QWidget*) override { return std::nullopt; }
-    void tell(QWidget*, const QString&, const QString& text) override {
-        qFatal("unexpected message: %s", qPrintable(text));
-    }
-
-private:
-    QString path_;
-};
 
 enum Mode { PolygonPoints, VertexPoints, Polygons, Cleared };
 

@@ -4,34 +4,17 @@
 // `/usr/bin/time -v` for the peak memory of the editor holding the file.
 // QT_QPA_PLATFORM=offscreen is set when the variable is empty.
 
+#include "fixed_dialogs.h"
 #include "form1.h"
-#include "user_dialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 
 using namespace quenmarsh::shell;
-
-namespace {
-
-class FixedDialogs final : public UserDialogs {
-public:
-    explicit FixedDialogs(QString path) : path_(std::move(path)) {}
-    std::optional<QString> chooseOpenPath(QWidget*) override { return path_; }
-    std::optional<QString> chooseSavePath(QWidget*) override { return std::nullopt; }
-    void tell(QWidget*, const QString&, const QString& text) override {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    }
-
-private:
-    QString path_;
-};
-
-} // namespace
+using quenmarsh::shell::bench::FixedDialogs;
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -41,7 +24,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: open_file_once FILE\n");
         return 2;
     }
-    Form1 form(std::make_unique<FixedDialogs>(QString::fromLocal8Bit(argv[1])));
+    Form1 form(std::make_unique<FixedDialogs>(QString::fromLocal8Bit(argv[1]),
+                                              FixedDialogs::OnMessage::Print));
     form.show();
     QApplication::processEvents();
 

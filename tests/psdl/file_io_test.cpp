@@ -4,6 +4,7 @@
 #include "file_io.h"
 #include "psdl_reader.h"
 #include "terrain_generator.h"
+#include "test_files.h"
 #include "../ci_guard.h"
 
 #include <QDir>
@@ -29,6 +30,9 @@ using quenmarsh::shell::writeFileAtomically;
 
 namespace {
 
+using psdltest::fileBytes;
+using psdltest::putFile;
+
 std::vector<std::uint8_t> pattern(std::size_t size, std::uint8_t salt) {
     std::vector<std::uint8_t> bytes(size);
     for (std::size_t i = 0; i < size; ++i)
@@ -43,17 +47,6 @@ QByteArray asBytes(const std::vector<std::uint8_t>& v) {
 QStringList folderEntries(const QString& folder) {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-void putFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A small tmpfs of our own, to fill up or make read-only without touching

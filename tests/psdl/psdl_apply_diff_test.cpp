@@ -3,6 +3,7 @@
 #include "psdl_reader.h"
 #include "psdl_run.h"
 #include "psdl_writer.h"
+#include "test_files.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -19,18 +20,10 @@
 
 namespace {
 
+using psdltest::fileBytes;
+using psdltest::putFile;
+
 using psdltest::ToolRun;
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void putFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 std::span<const std::uint8_t> asSpan(const QByteArray& bytes) {
     return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),

@@ -1,6 +1,7 @@
 // End-to-end runs of the built psdl tool.
 
 #include "psdl_run.h"
+#include "test_files.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -17,21 +18,13 @@
 
 namespace {
 
+using psdltest::fileBytes;
+using psdltest::putFile;
+
 using psdltest::ToolRun;
 
 ToolRun psdl(const QStringList& arguments) {
     return psdltest::runPsdl(arguments);
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void putFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 class PsdlTool : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "form1.h"
 #include "shell_test_support.h"
 #include "splash_window.h"
+#include "window_pixels.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -54,19 +55,9 @@ struct WorldPoint {
     int x, y;
 };
 const std::map<QString, WorldPoint> kPoints = {
-    {"A", {100, -200}},  {"B", {-300, 150}},  {"C", {250, 300}},     {"D", {-37, -41}},
+    {"A", {100, -200}},  {"B", {-300, 150}}, {"C", {250, 300}},      {"D", {-37, -41}},
     {"E", {1234, -777}}, {"origin", {0, 0}}, {"moved", {-500, 420}},
 };
-
-// The canvas pixel on which the point of world (x, y) is drawn at the
-// present extent.
-QPoint drawnPixel(const Form1& f, int x, int y) {
-    const double half = f.viewExtent() / 2.0;
-    const QPointF p = f.InnerPict->toPixels(
-        QPointF(static_cast<float>(x + half), static_cast<float>(y + half)));
-    return {static_cast<int>(view::CanvasModel::nearestPixel(p.x())),
-            static_cast<int>(view::CanvasModel::nearestPixel(p.y()))};
-}
 
 // The canvas's own drawing at one pixel, without the marker over it.
 QRgb canvasPixel(const Form1& f, QPoint at) {
@@ -285,7 +276,8 @@ void Form1ExactnessTest::drawingButtonsDrawTheirOwnPoints() {
     f.Master->setChecked(detailed);
     f.findChild<QToolButton*>(button)->click();
     for (const auto& [name, p] : kPoints)
-        QVERIFY2(canvasPixel(f, drawnPixel(f, p.x, p.y)) == (blue.contains(name) ? kDarkBlue : kWhite),
+        QVERIFY2(canvasPixel(f, drawnPixel(f, p.x, p.y)) ==
+                     (blue.contains(name) ? kDarkBlue : kWhite),
                  qPrintable(name));
 }
 
@@ -300,13 +292,20 @@ void Form1ExactnessTest::rowChangesArePicks_data() {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("picked"); // the row whose vertex the fields show afterwards
-    QTest::newRow("List5 press and drag") << "List5" << "drag" << 2;
-    QTest::newRow("List5 arrow key") << "List5" << "down" << 1;
-    QTest::newRow("List5 blank space") << "List5" << "blank" << 0;
-    QTest::newRow("List5 typed character") << "List5" << "type" << 0;
-    QTest::newRow("List9 press and drag") << "List9" << "drag" << 2;
-    QTest::newRow("List9 arrow key") << "List9" << "down" << 1;
-    QTest::newRow("List9 blank space") << "List9" << "blank" << 0;
+    QTest::newRow("List5 press and drag") << "List5"
+                                          << "drag" << 2;
+    QTest::newRow("List5 arrow key") << "List5"
+                                     << "down" << 1;
+    QTest::newRow("List5 blank space") << "List5"
+                                       << "blank" << 0;
+    QTest::newRow("List5 typed character") << "List5"
+                                           << "type" << 0;
+    QTest::newRow("List9 press and drag") << "List9"
+                                          << "drag" << 2;
+    QTest::newRow("List9 arrow key") << "List9"
+                                     << "down" << 1;
+    QTest::newRow("List9 blank space") << "List9"
+                                       << "blank" << 0;
 }
 
 // After the first row is clicked, the action leaves the fields, the label and
@@ -413,10 +412,9 @@ void Form1ExactnessTest::legibleFieldsAndWholeRows() {
                 if (luminance(c) < luminance(darkest))
                     darkest = c;
             }
-        const QRgb ground =
-            std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                return a.second < b.second;
-            })->first;
+        const QRgb ground = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                                return a.second < b.second;
+                            })->first;
         const double contrast = (luminance(ground) + 0.05) / (luminance(darkest) + 0.05);
         QVERIFY2(contrast >= 4.5, qPrintable(t->objectName() + ": " + QString::number(contrast)));
     }

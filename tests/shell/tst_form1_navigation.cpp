@@ -6,8 +6,8 @@
 #include "form1.h"
 #include "scroll_bars.h"
 #include "shell_test_support.h"
-#include "terrain_generator.h"
 #include "viewport_widget.h"
+#include "window_pixels.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -36,16 +36,6 @@ namespace {
 const QRgb kDarkBlue = qRgb(0, 0, 128);
 const QRgb kMarkerBlue = qRgb(0, 0, 255);
 
-using Pixels = std::set<std::pair<int, int>>;
-
-ScriptedWindow openedTown(const QString& path) {
-    const auto bytes = generateTerrain({.vertices = 600, .polygons = 48, .textures = 8, .seed = 3});
-    if (!writeFile(path, QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                    static_cast<qsizetype>(bytes.size()))))
-        qWarning("cannot write %s", qPrintable(path));
-    return openedScriptedWindow(path);
-}
-
 // A wheel turn with Ctrl held, at `pos` of `target` (the viewport or the canvas).
 void ctrlWheel(QWidget* target, QPointF pos, int delta) {
     QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -57,29 +47,6 @@ void ctrlWheel(QWidget* target, QPointF pos, int delta) {
 QPointF worldAt(const Form1& f, QPointF px) {
     const QPointF c = f.InnerPict->toCanvas(px - QPointF(f.InnerPict->pos()));
     return c - QPointF(f.viewExtent() / 2.0, f.viewExtent() / 2.0);
-}
-
-// Where vertex v lies in the viewport's pixels under the present extent.
-QPoint viewportPixel(const Form1& f, std::int32_t v) {
-    const double e = f.viewExtent();
-    const QPointF p = f.InnerPict->toPixels(QPointF(static_cast<float>(f.document().x(v) + e / 2),
-                                                    static_cast<float>(f.document().y(v) + e / 2)));
-    return QPoint(static_cast<int>(std::floor(p.x() + 0.5)),
-                  static_cast<int>(std::floor(p.y() + 0.5))) +
-           f.InnerPict->pos();
-}
-
-Pixels pixelsOf(const QImage& img, QRgb colour) {
-    Pixels out;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (img.pixel(x, y) == colour)
-                out.insert({x, y});
-    return out;
-}
-
-QImage shot(const Form1& f) {
-    return f.OuterPict->grab().toImage();
 }
 
 QPoint viewportMiddle(const Form1& f) {
@@ -153,7 +120,7 @@ private:
 };
 
 void Form1NavigationTest::notchExtentsInAndOut() {
-    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("extents.psdl")));
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("extents.psdl")), 3);
     Form1& f = *w.form;
     QCOMPARE(f.viewExtent(), 10000);
     const QPoint at = viewportMiddle(f);
@@ -180,7 +147,7 @@ void Form1NavigationTest::notchExtentsInAndOut() {
 }
 
 void Form1NavigationTest::notchKeepsThePointUnderThePointer() {
-    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("pointer.psdl")));
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("pointer.psdl")), 3);
     Form1& f = *w.form;
     // The whole town in view, so that every point under the pointer stays on
     // the canvas; the marker on vertex 6, picked from List9, stays on it at
@@ -225,7 +192,7 @@ void Form1NavigationTest::notchKeepsThePointUnderThePointer() {
 // Close up, a dropped marker stands up to a world unit (many pixels) beside
 // the whole-numbered place its vertex gets; it still belongs to the vertex.
 void Form1NavigationTest::markerFollowsItsVertexAfterADrop() {
-    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("drop.psdl")));
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("drop.psdl")), 3);
     Form1& f = *w.form;
     // The vertex nearest the world's middle stays on the canvas at every scale.
     std::int32_t v = 1;
@@ -258,7 +225,7 @@ void Form1NavigationTest::doubleClickCentresTheMarker_data() {
 
 void Form1NavigationTest::doubleClickCentresTheMarker() {
     QFETCH(bool, vertexList);
-    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("centre.psdl")));
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("centre.psdl")), 3);
     Form1& f = *w.form;
     // Any extent at which the town lies on the canvas will do.
     ctrlWheel(f.OuterPict, viewportMiddle(f), -120);
@@ -291,7 +258,7 @@ void Form1NavigationTest::doubleClickCentresTheMarker() {
 }
 
 void Form1NavigationTest::homeShowsEveryVertex() {
-    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("home.psdl")));
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("home.psdl")), 3);
     Form1& f = *w.form;
     f.Command8->click(); // every vertex as a point
     f.OuterPict->setFocus();
@@ -331,7 +298,7 @@ void Form1NavigationTest::viewportKeys() {
     QFETCH(int, hbarMove);
     QFETCH(int, vbarMove);
     QFETCH(int, extent);
-    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("keys.psdl")));
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("keys.psdl")), 3);
     Form1& f = *w.form;
     const int hbar = barValue(f.Hbar), vbar = barValue(f.Vbar);
     const QPointF middle = worldAt(f, viewportMiddle(f));
@@ -366,7 +333,7 @@ void Form1NavigationTest::viewportKeys() {
 }
 
 void Form1NavigationTest::focusComesByTabAndWheelNotByClick() {
-    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("focus.psdl")));
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("focus.psdl")), 3);
     Form1& f = *w.form;
     f.List9->setFocus();
     QTest::mouseClick(f.InnerPict, Qt::LeftButton, {}, QPoint(30, 30) - f.InnerPict->pos());

@@ -6,8 +6,8 @@
 #include "form1.h"
 #include "scroll_bars.h"
 #include "shell_test_support.h"
-#include "terrain_generator.h"
 #include "viewport_widget.h"
+#include "window_pixels.h"
 
 #include <QAction>
 #include <QImage>
@@ -30,28 +30,7 @@ const QRgb kDarkBlue = qRgb(0, 0, 128);
 const QRgb kDarkGreen = qRgb(0, 128, 0);
 const QRgb kWhite = qRgb(255, 255, 255);
 
-using Pixels = std::set<std::pair<int, int>>;
-
 using Window = ScriptedWindow;
-
-// A shown main window with a generated town opened through the Open command.
-Window openedTown(const QString& path) {
-    const auto bytes = generateTerrain({.vertices = 600, .polygons = 48, .textures = 8, .seed = 1});
-    if (!writeFile(path, QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                    static_cast<qsizetype>(bytes.size()))))
-        qWarning("cannot write %s", qPrintable(path));
-    return openedScriptedWindow(path);
-}
-
-// Where vertex v lies in the viewport's pixels under the present extent.
-QPoint viewportPixel(const Form1& f, std::int32_t v) {
-    const float e = static_cast<float>(f.viewExtent());
-    const QPointF p = f.InnerPict->toPixels(QPointF(static_cast<float>(f.document().x(v)) + e / 2,
-                                                    static_cast<float>(f.document().y(v)) + e / 2));
-    return QPoint(static_cast<int>(view::CanvasModel::nearestPixel(p.x())),
-                  static_cast<int>(view::CanvasModel::nearestPixel(p.y()))) +
-           f.InnerPict->pos();
-}
 
 // Every polygon point (outline positions) that falls inside the viewport.
 Pixels expectedPolygonPoints(const Form1& f) {
@@ -64,19 +43,6 @@ Pixels expectedPolygonPoints(const Form1& f) {
                 out.insert({q.x(), q.y()});
         }
     return out;
-}
-
-Pixels pixelsOf(const QImage& img, QRgb colour) {
-    Pixels out;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (img.pixel(x, y) == colour)
-                out.insert({x, y});
-    return out;
-}
-
-QImage shot(const Form1& f) {
-    return f.OuterPict->grab().toImage();
 }
 
 // Moves the bars as a user would so that viewport pixel q comes to about
@@ -110,7 +76,7 @@ private:
 };
 
 void Form1ViewTest::pointsWhereTheMappingPutsThemPannedAndZoomed() {
-    Window w = openedTown(dir_.filePath(QStringLiteral("town.psdl")));
+    Window w = openedTown(dir_.filePath(QStringLiteral("town.psdl")), 1);
     Form1& f = *w.form;
     QVERIFY(f.documentLoaded());
     QCOMPARE(f.viewExtent(), 10000);
@@ -190,7 +156,7 @@ void Form1ViewTest::drawingButtons() {
     QFETCH(bool, blue);
     QFETCH(bool, green);
 
-    Window w = openedTown(dir_.filePath(QStringLiteral("buttons.psdl")));
+    Window w = openedTown(dir_.filePath(QStringLiteral("buttons.psdl")), 1);
     Form1& f = *w.form;
     // The first polygon's first corner: a vertex, a polygon point, on an outline.
     bringIntoView(f, viewportPixel(f, f.document().pointLists.at(1, 1)));
