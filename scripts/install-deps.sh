@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev hyperfine
     xvfb xauth fonts-dejavu-core
     dpkg-dev file desktop-file-utils appstream man-db

@@ -7,6 +7,7 @@
 #include "display_list.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace quenmarsh::view {
 
@@ -35,6 +36,15 @@ struct Square {
     double bottom = 3000;
     friend bool operator==(const Square&, const Square&) = default;
 };
+
+// A square with area, whose sides are finite: the only kind a canvas takes.
+bool usableSquare(double left, double top, double right, double bottom);
+
+// A canvas coordinate between `low` and `high` (the square's sides) to an
+// unrounded pixel position on a side of `pixels` pixels.
+inline double squareToPixel(double v, double low, double high, std::int32_t pixels) {
+    return (v - low) * pixels / (high - low);
+}
 
 // A canvas of a given size in pixels whose drawings are kept in a display
 // list. Canvas coordinates become pixels through the current square; a pixel
@@ -72,6 +82,63 @@ public:
 private:
     DisplayList list_;
     Square square_;
+};
+
+// A canvas small enough to hold as a picture: every draw sets its pixels at
+// once, so the picture is the display list's painting of the same draws
+// (the latest draw of a pixel shows), without keeping the draws. Pixels are
+// kept as indices into a palette while there are at most 256 colours, as
+// colours past that.
+class PictureSurface final : public Surface {
+public:
+    // A width x height picture of `background`.
+    PictureSurface(std::int32_t widthPx, std::int32_t heightPx, Rgb background);
+
+    // Back to the background.
+    void clear() override;
+    // As CanvasModel::applySquare.
+    void applySquare(double left, double top, double right, double bottom) override;
+    void setPoint(float x, float y, Rgb colour) override;
+    void drawLine(float x1, float y1, float x2, float y2, Rgb colour) override;
+    bool keepsOnlyPixels() const override { return true; }
+
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+    // The pixels below set every draw so far first.
+    Rgb pixel(std::int32_t x, std::int32_t y);
+
+    // While indexed: the picture row by row from the top-left pixel, width()
+    // a row, as indices into palette(). Otherwise both are empty and
+    // colours() holds the pixels.
+    const std::vector<std::uint8_t>& indices();
+    const std::vector<Rgb>& palette();
+    const std::vector<Rgb>& colours();
+
+private:
+    // Draws wait in a batch, whose pixels two threads then set, each in its
+    // own band of rows: the same pixels in the same order for each band.
+    struct Draw {
+        PxLine line; // a point is a line from the pixel to itself
+        Rgb colour;
+    };
+    static constexpr std::size_t kBatch = 1 << 16;
+    void add(const Draw& draw);
+    void flush();
+    // Sets the pixels of batch_[first, last), over two threads when many.
+    void paintDraws(std::size_t first, std::size_t last);
+    void paintBand(std::size_t first, std::size_t last, std::int64_t top, std::int64_t bottom);
+    std::size_t at(std::int64_t x, std::int64_t y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+               static_cast<std::size_t>(x);
+    }
+    std::int32_t width_;
+    std::int32_t height_;
+    Rgb background_;
+    Square square_;
+    std::vector<Draw> batch_;
+    std::vector<std::uint8_t> indices_;
+    std::vector<Rgb> palette_;
+    std::vector<Rgb> colours_;
 };
 
 } // namespace quenmarsh::view

@@ -290,23 +290,31 @@ void DisplayList::growLineTable() {
         indexLine(i);
 }
 
-void DisplayList::addLine(double x1, double y1, double x2, double y2, Rgb colour) {
+std::optional<PxLine> pixelLine(double x1, double y1, double x2, double y2, std::int32_t width,
+                                std::int32_t height) {
     double s[4] = {x1, y1, x2, y2};
     const auto inside = [](double v, double hi) { return v >= 0 && v <= hi; };
-    if (!(inside(x1, width_) && inside(x2, width_) && inside(y1, height_) && inside(y2, height_))) {
-        // Not wholly on the canvas (or not a number at all): keep only a line
-        // that passes over it, cut where it runs far off.
+    if (!(inside(x1, width) && inside(x2, width) && inside(y1, height) && inside(y2, height))) {
+        // Not wholly on the canvas (or not a number at all): only a line that
+        // passes over it, cut where it runs far off.
         if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
-            return;
-        if (!clipSegment(s, -1, -1, width_ + 1.0, height_ + 1.0))
-            return;
+            return std::nullopt;
+        if (!clipSegment(s, -1, -1, width + 1.0, height + 1.0))
+            return std::nullopt;
         s[0] = x1, s[1] = y1, s[2] = x2, s[3] = y2;
-        clipSegment(s, -kLineMargin, -kLineMargin, width_ + kLineMargin, height_ + kLineMargin);
+        clipSegment(s, -kLineMargin, -kLineMargin, width + kLineMargin, height + kLineMargin);
     }
-    const PxLine l{static_cast<std::int32_t>(nearestPixel(s[0])),
-                   static_cast<std::int32_t>(nearestPixel(s[1])),
-                   static_cast<std::int32_t>(nearestPixel(s[2])),
-                   static_cast<std::int32_t>(nearestPixel(s[3]))};
+    return PxLine{static_cast<std::int32_t>(nearestPixel(s[0])),
+                  static_cast<std::int32_t>(nearestPixel(s[1])),
+                  static_cast<std::int32_t>(nearestPixel(s[2])),
+                  static_cast<std::int32_t>(nearestPixel(s[3]))};
+}
+
+void DisplayList::addLine(double x1, double y1, double x2, double y2, Rgb colour) {
+    const auto kept = pixelLine(x1, y1, x2, y2, width_, height_);
+    if (!kept)
+        return;
+    const PxLine l = *kept;
     std::uint32_t index = findLine(l, colour);
     if (isLong(l)) {
         if (index == kNoLine) {

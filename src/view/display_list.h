@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,13 @@ template <class F> void forEachLinePixel(const PxLine& l, const PxRect& clip, F&
 
 // Whether some pixel of the line can lie inside `r` (it may still have none).
 bool lineNear(const PxLine& l, const PxRect& r);
+
+// The line drawn between two unrounded pixel positions on a canvas of width
+// x height pixels: its ends are the nearest pixels, once a line that runs
+// far off the canvas is cut where its off-canvas part can no longer move a
+// visible pixel. None when the line cannot pass over the canvas.
+std::optional<PxLine> pixelLine(double x1, double y1, double x2, double y2, std::int32_t width,
+                                std::int32_t height);
 
 class DisplayList {
 public:

@@ -34,7 +34,7 @@ build)
     dpkg-deb --info "$deb"
     dpkg-deb --contents "$deb"
     contents=$(dpkg-deb --contents "$deb" | awk '{ print $NF }')
-    for path in ./usr/bin/quenmarsh ./usr/bin/psdl ./usr/bin/psdl-render \
+    for path in ./usr/bin/quenmarsh ./usr/bin/psdl \
         ./usr/share/applications/quenmarsh.desktop \
         ./usr/share/icons/hicolor/scalable/apps/quenmarsh.svg \
         ./usr/share/metainfo/org.quenmarsh.quenmarsh.metainfo.xml \
@@ -57,8 +57,7 @@ install)
     out=$("$root/usr/bin/psdl" --version) || fail "the installed psdl did not run"
     echo "$out"
     [ "$out" = "psdl $version" ] || fail "psdl --version said '$out', not 'psdl $version'"
-    # render is a program of its own that psdl hands over to: it must be found
-    # beside the installed psdl, not in the build tree.
+    # The installed psdl draws on its own, with nothing from the build tree.
     "$root/usr/bin/psdl" generate --vertices 40 --polygons 4 "$debs/tiny.psdl" >/dev/null ||
         fail "the installed psdl could not generate a file"
     "$root/usr/bin/psdl" render --size 64 "$debs/tiny.psdl" "$debs/tiny.png" ||

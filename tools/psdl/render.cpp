@@ -3,9 +3,7 @@
 
 #include "drawing.h"
 #include "file_io.h"
-
-#include <QBuffer>
-#include <QImage>
+#include "png_picture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -102,9 +100,10 @@ int runRender(const QStringList& arguments) {
     if (!square)
         square = fittingExtent(terrain.doc);
 
-    // The editor's own drawing, on a canvas of N x N pixels.
+    // The editor's own drawing, on a canvas of N x N pixels on white: small
+    // enough to set each draw's pixels straight into the picture.
     const auto n = static_cast<std::int32_t>(*side);
-    quenmarsh::view::CanvasModel canvas(n, n);
+    quenmarsh::view::PictureSurface canvas(n, n, quenmarsh::view::rgb(255, 255, 255));
     quenmarsh::Selection selection;
     selection.documentLoaded = true;
     quenmarsh::view::ViewState state;
@@ -123,23 +122,14 @@ int runRender(const QStringList& arguments) {
     else
         quenmarsh::view::command4(view);
 
-    // The list's own pixels straight into the picture: the same pixels a
-    // painter would set, without a call per pixel.
-    QImage picture(n, n, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    canvas.displayList().paintInto(quenmarsh::view::PxRect{0, 0, n, n},
-                                   reinterpret_cast<std::uint32_t*>(picture.bits()),
-                                   picture.bytesPerLine() / 4);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "PNG")) {
+    const auto png = canvas.colours().empty()
+                         ? encodeIndexedPng(canvas.indices(), canvas.palette(), n, n)
+                         : encodeRgbPng(canvas.colours(), n, n);
+    if (!png) {
         printError(QStringLiteral("%1: the picture could not be encoded").arg(files[1]));
         return kFileFailed;
     }
-    const std::span<const std::uint8_t> bytes(
-        reinterpret_cast<const std::uint8_t*>(png.constData()),
-        static_cast<std::size_t>(png.size()));
+    const std::span<const std::uint8_t> bytes(*png);
     if (auto error = quenmarsh::shell::writeFileAtomically(files[1], bytes)) {
         printError(error->message);
         return kFileFailed;
