@@ -3,6 +3,7 @@
 #include "number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <thread>
@@ -189,20 +190,64 @@ struct LastDraws {
     std::vector<LineDraw> draws;
     KeySet keys;
 };
+
+// Keys met lately, by their low bits, with the stretch (a polygon's outline
+// or its detail lines) and the position they were met at: an outline that
+// walks its ring again meets the same few pairs over and over, and this small
+// table answers those from the nearest cache and tells how far back the ring
+// began.
+class RecentKeys {
+public:
+    // The position `key` was last met at in stretch `stretch`, kKnown when
+    // it was met in another stretch, -1 when it is not in the table; it is
+    // now met at `position`.
+    std::int64_t meet(std::uint32_t key, std::uint32_t stretch, std::int64_t position) {
+        Slot& slot = slots_[(key ^ (key >> 10) ^ (key >> 20)) & (kSlots - 1)];
+        const std::int64_t before =
+            slot.key != key + 1 ? -1 : slot.stretch == stretch ? slot.position : kKnown;
+        slot = {key + 1, stretch, position};
+        return before;
+    }
+    static constexpr std::int64_t kKnown = -2;
+
+private:
+    static constexpr std::size_t kSlots = 1024;
+    struct Slot {
+        std::uint32_t key = 0;
+        std::uint32_t stretch = 0;
+        std::int64_t position = 0;
+    };
+    std::array<Slot, kSlots> slots_{};
+};
+
+// How many positions j = from, from + step, ... (while j + step * count
+// stays within [lo, hi]) hold the vertex that position j + shift holds; it
+// stops at the first that does not.
+std::int64_t sameAhead(std::span<const std::int16_t> row, std::int64_t from, std::int64_t step,
+                       std::int64_t shift, std::int64_t lo, std::int64_t hi) {
+    std::int64_t count = 0;
+    for (std::int64_t j = from; j >= lo && j <= hi; j += step, ++count) {
+        const std::int64_t other = j + shift;
+        if (other < 0 || other >= static_cast<std::int64_t>(row.size()) ||
+            j >= static_cast<std::int64_t>(row.size()) || row[static_cast<std::size_t>(j)] !=
+                                                               row[static_cast<std::size_t>(other)])
+            break;
+    }
+    return count;
+}
+
 void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& detailed,
                        std::int64_t first, std::int64_t last, LastDraws& out) {
-    // Keys met lately, by their low bits: an outline that walks its ring
-    // again meets the same few pairs over and over, and this small table
-    // answers those from the nearest cache.
-    std::vector<std::uint32_t> recent(1024, 0);
-    const auto take = [&](const LineDraw& d) {
+    RecentKeys recent;
+    std::uint32_t stretch = 0;
+    // Takes the draw at `position`; when the same pair was met at another
+    // position of this stretch, gives that position (else -1).
+    const auto take = [&](const LineDraw& d, std::int64_t position) -> std::int64_t {
         const std::uint32_t key = d.key();
-        auto& slot = recent[(key ^ (key >> 10) ^ (key >> 20)) & 1023];
-        if (slot == key + 1)
-            return;
-        slot = key + 1;
-        if (out.keys.insert(key))
+        const std::int64_t before = recent.meet(key, stretch, position);
+        if (before == -1 && out.keys.insert(key))
             out.draws.push_back(d);
+        return before;
     };
     for (std::int64_t p = last - 1; p >= first; --p) {
         // lines(p) backwards: its detail lines from the last drawn, then its
@@ -213,13 +258,32 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
         const auto row = doc.pointLists.row(p);
         if (detailed[static_cast<std::size_t>(p)]) {
             // The loop of lines() counts down from n + m - 1 and skips every
-            // fourth position.
-            for (std::int64_t i = n + 5; i <= n + m - 1; ++i)
-                if ((n + m - 1 - i) % 4 != 3)
-                    take({vertexIn(row, i), vertexIn(row, i + 1), true});
+            // fourth position, so backwards is upwards here.
+            ++stretch;
+            const std::int64_t top = n + m - 1;
+            for (std::int64_t i = n + 5; i <= top; ++i) {
+                if ((top - i) % 4 == 3)
+                    continue;
+                const std::int64_t before = take({vertexIn(row, i), vertexIn(row, i + 1), true}, i);
+                // The pair of position i was taken at i - k already. Where
+                // the vertices repeat with period k from there on, so do the
+                // pairs, and with k a multiple of four so does the skipping:
+                // every draw of the stretch ahead was taken k positions back.
+                const std::int64_t k = before >= 0 ? i - before : 0;
+                if (k > 0 && k % 4 == 0 && sameAhead(row, i, 1, -k, i, i + 1) == 2)
+                    i += sameAhead(row, i + 2, 1, -k, i + 2, top + 1);
+            }
         }
-        for (std::int64_t i = n; i >= 1; --i)
-            take({vertexIn(row, i), vertexIn(row, i == n ? 1 : i + 1), false});
+        ++stretch;
+        for (std::int64_t i = n; i >= 1; --i) {
+            const std::int64_t before = take({vertexIn(row, i), vertexIn(row, i == n ? 1 : i + 1), false}, i);
+            // As above, downwards: pairs k positions ahead are taken, and
+            // all of those are plain pairs (not the closing edge) while
+            // j + k < n.
+            const std::int64_t k = before >= 0 ? before - i : 0;
+            if (k > 0 && i + k < n && sameAhead(row, i, 1, k, i, i + 1) == 2)
+                i -= sameAhead(row, i - 1, -1, k, 1, n - 1 - k);
+        }
     }
 }
 

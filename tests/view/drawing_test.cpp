@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <algorithm>
 #include <random>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -498,5 +501,83 @@ TEST(DrawingOnce, CanvasGetsThePixelsOfEveryDrawInOrder) {
                                          << area.left << "," << area.top;
             }
         }
+    }
+}
+
+TEST(DrawingOnce, KeepsTheLastDrawOfEveryPairWhereRowsRepeat) {
+    // Rows that repeat with many periods (some a multiple of four, which the
+    // detail lines skip by, some not), repeats that break off and start over
+    // with another period, negative and unset vertex numbers, and rings that
+    // run into the closing edge: a canvas that keeps only pixels must get
+    // exactly the last draw of every pair, in the order of those last draws.
+    struct Line {
+        float x1, y1, x2, y2;
+        Rgb colour;
+        bool operator==(const Line&) const = default;
+    };
+    struct Lines final : Surface {
+        bool onlyPixels = false;
+        std::vector<Line> drawn;
+        void clear() override { drawn.clear(); }
+        void applySquare(double, double, double, double) override {}
+        void setPoint(float, float, Rgb) override {}
+        void drawLine(float x1, float y1, float x2, float y2, Rgb c) override {
+            drawn.push_back({x1, y1, x2, y2, c});
+        }
+        bool keepsOnlyPixels() const override { return onlyPixels; }
+    };
+
+    TerrainDocument doc;
+    doc.vertexCount = 60;
+    for (int v = 1; v <= 60; ++v) { // every vertex at a place of its own
+        doc.vertexX[v] = 37 * v;
+        doc.vertexY[v] = 3000 - 53 * v;
+    }
+    std::mt19937 rng(11);
+    const std::vector<int> periods{1, 2, 3, 4, 5, 7, 8, 12, 13, 16};
+    doc.polygonCount = 90;
+    for (int p = 1; p <= 90; ++p) {
+        // Enough positions in all that the work is shared between threads.
+        const int n = 40 + int(rng() % 2500), m = int(rng() % 3000);
+        doc.polygonCounts[p] = {n, m};
+        const int stored = p % 6 == 0 ? n + m - 7 : n + m; // some rows end early
+        int j = 1;
+        while (j <= stored) {
+            // A stretch repeating a ring, then another.
+            const int k = periods[rng() % periods.size()];
+            std::vector<std::int16_t> ring(static_cast<std::size_t>(k));
+            for (auto& v : ring)
+                v = static_cast<std::int16_t>(int(rng() % 64) - 3);
+            const int stretch = 1 + int(rng() % 700);
+            for (int t = 0; t < stretch && j <= stored; ++t, ++j)
+                doc.pointLists.set(p, j, ring[static_cast<std::size_t>(t % k)]);
+        }
+    }
+
+    for (bool master : {false, true}) {
+        Lines once, every;
+        once.onlyPixels = true;
+        Selection selOnce, selEvery;
+        selOnce.documentLoaded = selEvery.documentLoaded = true;
+        ViewState stOnce, stEvery;
+        Alternating hostOnce, hostEvery;
+        hostOnce.asked = hostEvery.asked = master ? 1 : 0;
+        command4({doc, selOnce, stOnce, once, hostOnce});
+        command4({doc, selEvery, stEvery, every, hostEvery});
+
+        // The last draw of each pair (either way round), in order.
+        const auto pairOf = [](const Line& l) {
+            const std::pair a(l.x1, l.y1), b(l.x2, l.y2);
+            return std::pair(std::min(a, b), std::max(a, b));
+        };
+        std::vector<Line> want;
+        std::set<decltype(pairOf(Line{}))> seen;
+        for (auto it = every.drawn.rbegin(); it != every.drawn.rend(); ++it)
+            if (seen.insert(pairOf(*it)).second)
+                want.push_back(*it);
+        std::reverse(want.begin(), want.end());
+        ASSERT_GT(every.drawn.size(), 20 * want.size());
+        EXPECT_TRUE(once.drawn == want) << master << ": " << once.drawn.size() << " lines drawn, "
+                                        << want.size() << " wanted";
     }
 }
