@@ -331,3 +331,52 @@ TEST(DisplayList, LongLinesKeepTheirPlaceInTheDrawingOrder) {
         ASSERT_TRUE(painted == truth) << area.left << "," << area.top;
     }
 }
+
+TEST(PictureSurface, SetsThePixelsTheDisplayListPaints) {
+    // The same draws on a picture and on a canvas's display list, the
+    // display list painted over a picture of the background: the same
+    // pixels. The draws include lines that run far off the picture, points
+    // outside it, squares that move between draws, and (in the second case)
+    // more colours than a palette holds, and are enough that the picture
+    // sets them in batches over two threads.
+    struct Case {
+        int colours;
+        int draws;
+    };
+    for (const Case c : {Case{3, 70000}, Case{300, 9000}}) {
+        const std::int32_t w = 301, h = 257;
+        const Rgb white = rgb(255, 255, 255);
+        PictureSurface picture(w, h, white);
+        CanvasModel canvas(w, h);
+        std::mt19937 rng(static_cast<unsigned>(c.colours));
+        std::uniform_real_distribution<float> near(-40, 340), far(-3e6f, 3e6f);
+        std::vector<Rgb> colours;
+        for (int i = 0; i < c.colours; ++i)
+            colours.push_back(rgb(unsigned(i * 7), unsigned(i * 13), unsigned(i % 200)));
+        for (int i = 0; i < c.draws; ++i) {
+            Surface* both[] = {&picture, &canvas};
+            const Rgb colour = colours[rng() % colours.size()];
+            if (i % 5000 == 0) {
+                const double l = near(rng) / 4, t = near(rng) / 4;
+                for (auto* s : both)
+                    s->applySquare(l, t, l + 250 + i % 7, t + 260 - i % 11);
+            }
+            const auto pick = [&] { return rng() % 8 == 0 ? far(rng) : near(rng); };
+            const float x1 = pick(), y1 = pick(), x2 = pick(), y2 = pick();
+            for (auto* s : both) {
+                if (i % 3 == 0)
+                    s->setPoint(x1, y1, colour);
+                else
+                    s->drawLine(x1, y1, x2, y2, colour);
+            }
+        }
+        std::vector<std::uint32_t> painted(std::size_t(w * h), 0xFF000000u | white);
+        canvas.displayList().paintInto(PxRect{0, 0, w, h}, painted.data(), w);
+        EXPECT_EQ(picture.palette().empty(), c.colours > 256);
+        int differ = 0;
+        for (std::int32_t y = 0; y < h; ++y)
+            for (std::int32_t x = 0; x < w; ++x)
+                differ += (0xFF000000u | picture.pixel(x, y)) != painted[std::size_t(y * w + x)];
+        EXPECT_EQ(differ, 0) << c.colours << " colours";
+    }
+}

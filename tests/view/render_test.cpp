@@ -4,6 +4,7 @@
 
 #include "canvas_model.h"
 #include "drawing.h"
+#include "png_picture.h"
 #include "psdl_reader.h"
 #include "psdl_run.h"
 #include "terrain_generator.h"
@@ -181,6 +182,51 @@ TEST(PsdlRender, LongLinesAsEveryDrawInOrderDrawsThem) {
         EXPECT_TRUE(QImage(out).convertToFormat(QImage::Format_RGB32) == truth.picture)
             << c.mode << " " << c.detailed;
     }
+}
+
+TEST(PngPicture, ReadsBackAsWritten) {
+    // Palettes of every bit depth (1, 2, 4 and 8 bits an index), rows that
+    // end inside a byte, and the whole-colour form; Qt's reader must give
+    // back every pixel.
+    struct Case {
+        int width, height, colours;
+        bool indexed;
+    };
+    for (const Case c : {Case{13, 7, 1, true}, Case{13, 7, 2, true}, Case{9, 5, 3, true},
+                         Case{11, 3, 5, true}, Case{17, 9, 16, true}, Case{33, 31, 256, true},
+                         Case{64, 64, 40, true}, Case{21, 6, 1000, false}}) {
+        const auto pixels = std::size_t(c.width) * std::size_t(c.height);
+        std::vector<std::uint32_t> palette, colours(pixels);
+        std::vector<std::uint8_t> indices(pixels);
+        for (int i = 0; i < c.colours; ++i)
+            palette.push_back(std::uint32_t(i * 2654435761u) & 0xFFFFFFu);
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const auto k = (i * 7 + i / 5) % std::size_t(c.colours);
+            indices[i] = std::uint8_t(k);
+            colours[i] = palette[k];
+        }
+        const auto png = c.indexed ? psdltool::encodeIndexedPng(indices, palette, c.width, c.height)
+                                   : psdltool::encodeRgbPng(colours, c.width, c.height);
+        ASSERT_TRUE(png) << c.width << "x" << c.height << " " << c.colours;
+        QImage img;
+        ASSERT_TRUE(img.loadFromData(png->data(), int(png->size()), "PNG"));
+        ASSERT_EQ(img.size(), QSize(c.width, c.height));
+        int differ = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                differ += img.pixel(x, y) != (0xFF000000u | colours[std::size_t(y * c.width + x)]);
+        EXPECT_EQ(differ, 0) << c.width << "x" << c.height << " " << c.colours;
+    }
+    // What cannot be written: an index past the palette, a palette too
+    // large or empty, sizes that do not match the pixels.
+    const std::vector<std::uint32_t> two{0xFFFFFF, 0x000080}, none;
+    const std::vector<std::uint32_t> many(257, 0);
+    const std::vector<std::uint8_t> four{0, 1, 2, 1};
+    EXPECT_FALSE(psdltool::encodeIndexedPng(four, two, 2, 2));
+    EXPECT_FALSE(psdltool::encodeIndexedPng(std::vector<std::uint8_t>(4, 0), none, 2, 2));
+    EXPECT_FALSE(psdltool::encodeIndexedPng(std::vector<std::uint8_t>(4, 0), many, 2, 2));
+    EXPECT_FALSE(psdltool::encodeIndexedPng(std::vector<std::uint8_t>(4, 0), two, 3, 2));
+    EXPECT_FALSE(psdltool::encodeRgbPng(two, 1, 1));
 }
 
 int main(int argc, char** argv) {
