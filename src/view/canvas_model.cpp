@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <type_traits>
 
 namespace quenmarsh::view {
 
@@ -113,6 +114,8 @@ void PictureSurface::drawLine(float x1, float y1, float x2, float y2, Rgb colour
 }
 
 void PictureSurface::add(const Draw& draw) {
+    if (batch_.capacity() < kBatch)
+        batch_.reserve(kBatch);
     batch_.push_back(draw);
     if (batch_.size() >= kBatch)
         flush();
@@ -161,20 +164,154 @@ void PictureSurface::paintDraws(std::size_t first, std::size_t last) {
     lower.join();
 }
 
+namespace {
+
+// A line's pixels inside a clip, ready to step: `count` of them from `at`,
+// each next one `along` elements on, and `across` more where the remainder
+// s passes den. The same pixels as forEachLinePixel gives.
+template <class T> struct Steps {
+    T* at = nullptr;
+    std::int64_t count = 0;
+    std::int64_t s = 0;
+    std::int64_t grow = 0;
+    std::int64_t den = 1;
+    std::ptrdiff_t along = 0;
+    std::ptrdiff_t across = 0;
+};
+
+std::int64_t floorDiv(std::int64_t n, std::int64_t d) { // d > 0
+    const std::int64_t q = n / d;
+    return q * d > n ? q - 1 : q;
+}
+
+// The steps of `l` inside `clip` on a picture whose pixel (0, 0) is
+// picture[0], `stride` elements a row; false when none of it is inside.
+// The line's ends lie within a few hundred thousand pixels of the picture
+// (pixelLine cuts it so), which keeps every product below in range.
+template <class T>
+bool stepsOf(const PxLine& l, const PxRect& clip, T* picture, std::ptrdiff_t stride,
+             Steps<T>& out) {
+    const std::int64_t dx = std::int64_t{l.x2} - l.x1, dy = std::int64_t{l.y2} - l.y1;
+    const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    std::int64_t a1 = xMajor ? l.x1 : l.y1, b1 = xMajor ? l.y1 : l.x1;
+    std::int64_t a2 = xMajor ? l.x2 : l.y2, b2 = xMajor ? l.y2 : l.x2;
+    if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+    }
+    const std::int64_t bLo = xMajor ? clip.top : clip.left;
+    const std::int64_t bHi = (xMajor ? clip.bottom : clip.right) - 1;
+    std::int64_t a = std::max(a1, xMajor ? clip.left : clip.top);
+    std::int64_t aEnd = std::min(a2, (xMajor ? clip.right : clip.bottom) - 1);
+    if (a > aEnd || bLo > bHi)
+        return false;
+    const std::int64_t da = a2 - a1, db = b2 - b1, den = 2 * da;
+    if (da == 0) {
+        if (b1 < bLo || b1 > bHi)
+            return false;
+        out = {picture + l.y1 * stride + l.x1, 1, 0, 0, 1, 0, 0};
+        return true;
+    }
+    // b(a) = b1 + floor((2 (a - a1) db + da) / den) moves one way, so the a
+    // where it lies in [bLo, bHi] are one stretch: b(a) >= c exactly when
+    // 2 (a - a1) db >= den (c - b1) - da.
+    if (db > 0) {
+        a = std::max(a, a1 - floorDiv(-(den * (bLo - b1) - da), 2 * db));
+        aEnd = std::min(aEnd, a1 - floorDiv(-(den * (bHi + 1 - b1) - da), 2 * db) - 1);
+    } else if (db < 0) {
+        a = std::max(a, a1 + floorDiv(-(den * (bHi + 1 - b1) - da), -2 * db) + 1);
+        aEnd = std::min(aEnd, a1 + floorDiv(-(den * (bLo - b1) - da), -2 * db));
+    } else if (b1 < bLo || b1 > bHi) {
+        return false;
+    }
+    if (a > aEnd)
+        return false;
+    const std::int64_t t = 2 * (a - a1) * db + da;
+    const std::int64_t q = floorDiv(t, den);
+    const std::int64_t r = t - q * den;
+    const std::int64_t b = b1 + q;
+    // s grows either way: s = r while b grows, den - 1 - r while it shrinks.
+    out.count = aEnd - a + 1;
+    out.grow = 2 * (db < 0 ? -db : db);
+    out.s = db < 0 ? den - 1 - r : r;
+    out.den = den;
+    out.along = xMajor ? 1 : stride;
+    out.across = (db < 0 ? -1 : 1) * (xMajor ? stride : 1);
+    out.at = picture + (xMajor ? b * stride + a : a * stride + b);
+    return true;
+}
+
+template <class T> void step(Steps<T>& l, T value, std::int64_t n) {
+    T* p = l.at;
+    std::int64_t s = l.s;
+    for (; n > 0; --n) {
+        *p = value;
+        s += l.grow;
+        const bool moved = s >= l.den;
+        s -= moved ? l.den : 0;
+        p += moved ? l.along + l.across : l.along;
+    }
+    l.at = p;
+    l.s = s;
+}
+
+// Two lines of one colour at once: their order cannot show, and stepping
+// one waits on its own remainder, so two keep the processor busier.
+template <class T> void stepBoth(Steps<T>& l, Steps<T>& m, T value) {
+    const std::int64_t n = std::min(l.count, m.count);
+    T *p = l.at, *o = m.at;
+    std::int64_t s = l.s, u = m.s;
+    for (std::int64_t k = n; k > 0; --k) {
+        *p = value;
+        *o = value;
+        s += l.grow;
+        u += m.grow;
+        const bool moved = s >= l.den, turned = u >= m.den;
+        s -= moved ? l.den : 0;
+        u -= turned ? m.den : 0;
+        p += moved ? l.along + l.across : l.along;
+        o += turned ? m.along + m.across : m.along;
+    }
+    l.at = p;
+    l.s = s;
+    m.at = o;
+    m.s = u;
+    step(l, value, l.count - n);
+    step(m, value, m.count - n);
+}
+
+} // namespace
+
 void PictureSurface::paintBand(std::size_t first, std::size_t last, std::int64_t top,
                                std::int64_t bottom) {
     const PxRect band{0, top, width_, bottom};
-    for (std::size_t i = first; i < last; ++i) {
-        const auto& d = batch_[i];
-        if (colours_.empty()) {
-            const auto index = static_cast<std::uint8_t>(d.colour);
-            forEachLinePixel(d.line, band,
-                             [&](std::int32_t x, std::int32_t y) { indices_[at(x, y)] = index; });
-        } else {
-            forEachLinePixel(d.line, band,
-                             [&](std::int32_t x, std::int32_t y) { colours_[at(x, y)] = d.colour; });
+    const auto paint = [&](auto* picture, auto valueOf) {
+        using T = std::remove_pointer_t<decltype(picture)>;
+        Steps<T> waiting, next;
+        T waitingValue{};
+        bool waits = false;
+        for (std::size_t i = first; i < last; ++i) {
+            if (!stepsOf(batch_[i].line, band, picture, width_, next))
+                continue;
+            const T value = valueOf(batch_[i].colour);
+            if (waits && value == waitingValue) {
+                stepBoth(waiting, next, value);
+                waits = false;
+                continue;
+            }
+            if (waits)
+                step(waiting, waitingValue, waiting.count);
+            waiting = next;
+            waitingValue = value;
+            waits = true;
         }
-    }
+        if (waits)
+            step(waiting, waitingValue, waiting.count);
+    };
+    if (colours_.empty())
+        paint(indices_.data(), [](Rgb index) { return static_cast<std::uint8_t>(index); });
+    else
+        paint(colours_.data(), [](Rgb colour) { return colour; });
 }
 
 } // namespace quenmarsh::view

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <numeric>
 #include <cstdint>
 #include <span>
 #include <thread>
@@ -225,13 +227,27 @@ private:
 // stops at the first that does not.
 std::int64_t sameAhead(std::span<const std::int16_t> row, std::int64_t from, std::int64_t step,
                        std::int64_t shift, std::int64_t lo, std::int64_t hi) {
+    // The positions the walk may reach: within [lo, hi], and j and j + shift
+    // both in the row.
+    const auto size = static_cast<std::int64_t>(row.size());
+    const std::int64_t first = std::max({lo, std::int64_t{0}, -shift});
+    const std::int64_t last = std::min({hi, size - 1, size - 1 - shift});
+    if (from < first || from > last)
+        return 0;
+    const std::int64_t room = step > 0 ? last - from + 1 : from - first + 1;
+    // Whole rows of a ring compare four positions at a time.
+    const std::int16_t* at = row.data() + from;
     std::int64_t count = 0;
-    for (std::int64_t j = from; j >= lo && j <= hi; j += step, ++count) {
-        const std::int64_t other = j + shift;
-        if (other < 0 || other >= static_cast<std::int64_t>(row.size()) ||
-            j >= static_cast<std::int64_t>(row.size()) || row[static_cast<std::size_t>(j)] !=
-                                                               row[static_cast<std::size_t>(other)])
-            break;
+    if (step > 0) {
+        while (count + 4 <= room && std::memcmp(at + count, at + count + shift, 8) == 0)
+            count += 4;
+        while (count < room && at[count] == at[count + shift])
+            ++count;
+    } else {
+        while (count + 4 <= room && std::memcmp(at - count - 3, at - count - 3 + shift, 8) == 0)
+            count += 4;
+        while (count < room && at[-count] == at[-count + shift])
+            ++count;
     }
     return count;
 }
@@ -269,8 +285,9 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
                 // the vertices repeat with period k from there on, so do the
                 // pairs, and with k a multiple of four so does the skipping:
                 // every draw of the stretch ahead was taken k positions back.
-                const std::int64_t k = before >= 0 ? i - before : 0;
-                if (k > 0 && k % 4 == 0 && sameAhead(row, i, 1, -k, i, i + 1) == 2)
+                // A ring of another length repeats every four rings too.
+                const std::int64_t k = before >= 0 ? std::lcm(i - before, std::int64_t{4}) : 0;
+                if (k > 0 && i - k >= n + 5 && sameAhead(row, i, 1, -k, i, i + 1) == 2)
                     i += sameAhead(row, i + 2, 1, -k, i + 2, top + 1);
             }
         }
