@@ -18,6 +18,17 @@ void* allocateZeroed(std::size_t size);
 // Gives back what allocateZeroed(size) returned, with the same size.
 void freeZeroed(void* block, std::size_t size) noexcept;
 
+// allocateZeroed memory for a standard container, so that a large one
+// grows into large pages too.
+template <class T> struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <class U> LargeAllocator(const LargeAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(allocateZeroed(n * sizeof(T))); }
+    void deallocate(T* block, std::size_t n) noexcept { freeZeroed(block, n * sizeof(T)); }
+    template <class U> bool operator==(const LargeAllocator<U>&) const noexcept { return true; }
+};
+
 // A block of allocateZeroed memory, owned.
 class LargeBuffer {
 public:

@@ -66,7 +66,7 @@ PictureSurface::PictureSurface(std::int32_t widthPx, std::int32_t heightPx, Rgb 
 
 void PictureSurface::clear() {
     batch_.clear();
-    colours_ = std::vector<Rgb>();
+    colours_ = Pixels<Rgb>();
     palette_.assign(1, background_);
     indices_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
 }
@@ -81,7 +81,7 @@ Rgb PictureSurface::pixel(std::int32_t x, std::int32_t y) {
     return colours_.empty() ? palette_[indices_[at(x, y)]] : colours_[at(x, y)];
 }
 
-const std::vector<std::uint8_t>& PictureSurface::indices() {
+const PictureSurface::Pixels<std::uint8_t>& PictureSurface::indices() {
     flush();
     return indices_;
 }
@@ -89,7 +89,7 @@ const std::vector<Rgb>& PictureSurface::palette() {
     flush();
     return palette_;
 }
-const std::vector<Rgb>& PictureSurface::colours() {
+const PictureSurface::Pixels<Rgb>& PictureSurface::colours() {
     flush();
     return colours_;
 }
@@ -145,7 +145,7 @@ void PictureSurface::flush() {
             colours_.resize(indices_.size());
             for (std::size_t i = 0; i < indices_.size(); ++i)
                 colours_[i] = palette_[indices_[i]];
-            indices_ = std::vector<std::uint8_t>();
+            indices_ = Pixels<std::uint8_t>();
             palette_ = std::vector<Rgb>();
         }
     }

@@ -5,6 +5,7 @@
 // until it is cleared.
 
 #include "display_list.h"
+#include "large_buffer.h"
 
 #include <cstdint>
 #include <vector>
@@ -110,9 +111,10 @@ public:
     // While indexed: the picture row by row from the top-left pixel, width()
     // a row, as indices into palette(). Otherwise both are empty and
     // colours() holds the pixels.
-    const std::vector<std::uint8_t>& indices();
+    template <class T> using Pixels = std::vector<T, LargeAllocator<T>>;
+    const Pixels<std::uint8_t>& indices();
     const std::vector<Rgb>& palette();
-    const std::vector<Rgb>& colours();
+    const Pixels<Rgb>& colours();
 
 private:
     // Draws wait in a batch, whose pixels two threads then set, each in its
@@ -135,10 +137,10 @@ private:
     std::int32_t height_;
     Rgb background_;
     Square square_;
-    std::vector<Draw> batch_;
-    std::vector<std::uint8_t> indices_;
+    std::vector<Draw, LargeAllocator<Draw>> batch_;
+    Pixels<std::uint8_t> indices_;
     std::vector<Rgb> palette_;
-    std::vector<Rgb> colours_;
+    Pixels<Rgb> colours_;
 };
 
 } // namespace quenmarsh::view

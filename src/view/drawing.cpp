@@ -1,5 +1,6 @@
 #include "drawing.h"
 
+#include "large_buffer.h"
 #include "number_text.h"
 
 #include <algorithm>
@@ -174,7 +175,7 @@ private:
         return static_cast<std::size_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
     }
     void grow() {
-        std::vector<std::uint32_t> old = std::move(slots_);
+        Slots old = std::move(slots_);
         slots_.assign(std::max<std::size_t>(4096, old.size() * 2), 0);
         mask_ = slots_.size() - 1;
         size_ = 0;
@@ -182,14 +183,16 @@ private:
             if (k)
                 insert(k - 1);
     }
-    std::vector<std::uint32_t> slots_;
+    // Large pages: fresh memory is slow to touch a small page at a time.
+    using Slots = std::vector<std::uint32_t, LargeAllocator<std::uint32_t>>;
+    Slots slots_;
     std::size_t mask_ = 0;
     std::size_t size_ = 0;
 };
 
 // The last draw of each pair among polygons first..last - 1, latest first.
 struct LastDraws {
-    std::vector<LineDraw> draws;
+    std::vector<LineDraw, LargeAllocator<LineDraw>> draws;
     KeySet keys;
 };
 

@@ -81,7 +81,7 @@ pngFile(std::int32_t width, std::int32_t height, std::span<const std::uint32_t> 
     // Runs of one colour are what these pictures hold: run-length matches
     // alone find them, faster than a search for any match and about as small.
     z_stream z{};
-    if (deflateInit2(&z, 1, Z_DEFLATED, 15, 9, Z_RLE) != Z_OK)
+    if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
         return std::nullopt;
     at = beginChunk(out, "IDAT");
     std::vector<std::uint8_t> row(rowBytes + 1, 0);
