@@ -1,6 +1,5 @@
 #include "drawing.h"
 
-#include "large_buffer.h"
 #include "number_text.h"
 
 #include <algorithm>
@@ -175,7 +174,7 @@ private:
         return static_cast<std::size_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
     }
     void grow() {
-        Slots old = std::move(slots_);
+        std::vector<std::uint32_t> old = std::move(slots_);
         slots_.assign(std::max<std::size_t>(4096, old.size() * 2), 0);
         mask_ = slots_.size() - 1;
         size_ = 0;
@@ -183,16 +182,14 @@ private:
             if (k)
                 insert(k - 1);
     }
-    // Large pages: fresh memory is slow to touch a small page at a time.
-    using Slots = std::vector<std::uint32_t, LargeAllocator<std::uint32_t>>;
-    Slots slots_;
+    std::vector<std::uint32_t> slots_;
     std::size_t mask_ = 0;
     std::size_t size_ = 0;
 };
 
 // The last draw of each pair among polygons first..last - 1, latest first.
 struct LastDraws {
-    std::vector<LineDraw, LargeAllocator<LineDraw>> draws;
+    std::vector<LineDraw> draws;
     KeySet keys;
 };
 
