@@ -265,7 +265,7 @@ std::vector<std::uint8_t> generateTerrain(const GeneratorOptions& options) {
         poly.detailRingSize = detailSource.size();
     }
 
-    if (options.fillPointLists && options.longLines && !vertices.empty()) {
+    if (options.fillPointLists && (options.longLines || options.scattered) && !vertices.empty()) {
         // Rings of the same sizes, their vertices drawn from every block. A
         // generator of its own keeps the main sequence, and so every other
         // byte of the file, as in the plain stress layout.
@@ -278,8 +278,12 @@ std::vector<std::uint8_t> generateTerrain(const GeneratorOptions& options) {
             return out;
         };
         for (Polygon& poly : polygons) {
-            const auto outlineRing = pick(poly.outlineRingSize);
-            const auto detailRing = pick(poly.detailRingSize);
+            // Scattered: a "ring" as long as the row, so nothing repeats.
+            const auto outlineRing =
+                pick(options.scattered ? poly.outline.size() : poly.outlineRingSize);
+            const auto detailRing =
+                pick(options.scattered ? std::max<std::size_t>(poly.attributes.size(), 2) - 2
+                                       : poly.detailRingSize);
             poly.outline = ring(outlineRing, static_cast<std::int32_t>(poly.outline.size()));
             const auto details =
                 ring(detailRing, static_cast<std::int32_t>(poly.attributes.size()) - 2);

@@ -34,6 +34,12 @@ struct GeneratorOptions {
     // detail lines run thousands of units across the map. The vertices,
     // heights and everything else stay as in the plain stress layout.
     bool longLines = false;
+    // With fillPointLists: every position of every outline and detail row a
+    // vertex drawn at random from the whole city, with no ring to repeat, so
+    // that nearly every line is one of its own (some fourteen million long
+    // lines): the hardest file to draw. Everything else as in the stress
+    // layout.
+    bool scattered = false;
 };
 
 // Options outside 0..kGeneratorMax* are clamped into that range.

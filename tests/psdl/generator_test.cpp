@@ -150,4 +150,40 @@ TEST(Generator, LongLinesCrossTheCityAndChangeOnlyThePointLists) {
     EXPECT_GT(distinct.size(), 3000u);
 }
 
+TEST(Generator, ScatteredRowsRepeatNoRing) {
+    // Every position its own draw from the whole city: nearly every pair of
+    // consecutive positions is a line of its own, where the long-line layout
+    // walks short rings; everything but the point lists as in the stress layout.
+    GeneratorOptions rings{50000, 2000, 40, 7, true};
+    rings.longLines = true;
+    GeneratorOptions scattered{50000, 2000, 40, 7, true};
+    scattered.scattered = true;
+    const auto bytes = generateTerrain(scattered);
+    EXPECT_EQ(bytes, generateTerrain(scattered));
+    const auto ringBytes = generateTerrain(rings);
+    ASSERT_EQ(bytes.size(), ringBytes.size());
+    TerrainDocument doc, ringDoc;
+    ASSERT_TRUE(readTerrain(bytes, doc, {.onProgress = {}, .buildRows = false}).ok());
+    ASSERT_TRUE(readTerrain(ringBytes, ringDoc, {.onProgress = {}, .buildRows = false}).ok());
+    EXPECT_EQ(doc.vertexX, ringDoc.vertexX);
+    EXPECT_EQ(doc.polygonCounts, ringDoc.polygonCounts);
+
+    const auto distinctShare = [](const TerrainDocument& d) {
+        std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+        for (std::int32_t p = 1; p <= d.polygonCount; p += 97) {
+            const PolygonCounts counts = d.countsOf(p);
+            for (std::int32_t k = 1; k < counts.outlineCount; ++k) {
+                const std::int32_t a = d.pointLists.at(p, k), b = d.pointLists.at(p, k + 1);
+                pairs.emplace_back(std::min(a, b), std::max(a, b));
+            }
+        }
+        const double all = double(pairs.size());
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        return double(pairs.size()) / all;
+    };
+    EXPECT_GT(distinctShare(doc), 0.95);
+    EXPECT_LT(distinctShare(ringDoc), 0.05);
+}
+
 } // namespace

@@ -55,7 +55,12 @@ int runGenerate(const QStringList& arguments) {
         QStringLiteral("long-lines"),
         QStringLiteral("With --stress: outlines and detail lines join vertices from all over the "
                        "city instead of neighbours in one block."));
-    parser.addOptions({vertices, polygons, textures, seed, stress, longLines});
+    const QCommandLineOption scattered(
+        QStringLiteral("scattered"),
+        QStringLiteral("With --stress: every outline and detail position a vertex from anywhere "
+                       "in the city, so that nearly every line differs (the hardest file to "
+                       "draw)."));
+    parser.addOptions({vertices, polygons, textures, seed, stress, longLines, scattered});
     parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The file to write."));
     if (auto status = parseSubcommand(parser, QStringLiteral("generate"), arguments, 1, 1))
         return *status;
@@ -92,9 +97,13 @@ int runGenerate(const QStringList& arguments) {
     }
     options.fillPointLists = parser.isSet(stress);
     options.longLines = parser.isSet(longLines);
-    if (options.longLines && !options.fillPointLists) {
-        printError(QStringLiteral("generate: --long-lines needs --stress"));
-        return kBadUsage;
+    options.scattered = parser.isSet(scattered);
+    for (const QCommandLineOption* needsStress : {&longLines, &scattered}) {
+        if (parser.isSet(*needsStress) && !options.fillPointLists) {
+            printError(QStringLiteral("generate: --%1 needs --stress")
+                           .arg(needsStress->names().constFirst()));
+            return kBadUsage;
+        }
     }
 
     const std::vector<std::uint8_t> bytes = quenmarsh::generateTerrain(options);
