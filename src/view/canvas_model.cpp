@@ -191,14 +191,7 @@ std::int64_t floorDiv(std::int64_t n, std::int64_t d) { // d > 0
 template <class T>
 bool stepsOf(const PxLine& l, const PxRect& clip, T* picture, std::ptrdiff_t stride,
              Steps<T>& out) {
-    const std::int64_t dx = std::int64_t{l.x2} - l.x1, dy = std::int64_t{l.y2} - l.y1;
-    const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
-    std::int64_t a1 = xMajor ? l.x1 : l.y1, b1 = xMajor ? l.y1 : l.x1;
-    std::int64_t a2 = xMajor ? l.x2 : l.y2, b2 = xMajor ? l.y2 : l.x2;
-    if (a1 > a2) {
-        std::swap(a1, a2);
-        std::swap(b1, b2);
-    }
+    const auto [xMajor, a1, b1, a2, b2] = alongLine(l);
     const std::int64_t bLo = xMajor ? clip.top : clip.left;
     const std::int64_t bHi = (xMajor ? clip.bottom : clip.right) - 1;
     std::int64_t a = std::max(a1, xMajor ? clip.left : clip.top);

@@ -78,6 +78,14 @@ struct PxLine {
 // what lies outside it.
 template <class F> void forEachLinePixel(const PxLine& l, const PxRect& clip, F&& f);
 
+// A line as its pixels are stepped: (a, b) along its longer axis and across
+// it, from the end with the smaller a.
+struct AlongLine {
+    bool xMajor = true;
+    std::int64_t a1 = 0, b1 = 0, a2 = 0, b2 = 0;
+};
+inline AlongLine alongLine(const PxLine& l);
+
 // Whether some pixel of the line can lie inside `r` (it may still have none).
 bool lineNear(const PxLine& l, const PxRect& r);
 
@@ -260,16 +268,21 @@ struct DisplayList::Bitmap {
     std::array<std::uint64_t, kCellSize * kCellSize / 64> words{};
 };
 
-template <class F> void forEachLinePixel(const PxLine& l, const PxRect& clip, F&& f) {
+inline AlongLine alongLine(const PxLine& l) {
     const std::int64_t dx = std::int64_t{l.x2} - l.x1, dy = std::int64_t{l.y2} - l.y1;
-    const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
-    // (a, b): along the longer axis and across it.
-    std::int64_t a1 = xMajor ? l.x1 : l.y1, b1 = xMajor ? l.y1 : l.x1;
-    std::int64_t a2 = xMajor ? l.x2 : l.y2, b2 = xMajor ? l.y2 : l.x2;
-    if (a1 > a2) {
-        std::swap(a1, a2);
-        std::swap(b1, b2);
+    AlongLine o;
+    o.xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    o.a1 = o.xMajor ? l.x1 : l.y1, o.b1 = o.xMajor ? l.y1 : l.x1;
+    o.a2 = o.xMajor ? l.x2 : l.y2, o.b2 = o.xMajor ? l.y2 : l.x2;
+    if (o.a1 > o.a2) {
+        std::swap(o.a1, o.a2);
+        std::swap(o.b1, o.b2);
     }
+    return o;
+}
+
+template <class F> void forEachLinePixel(const PxLine& l, const PxRect& clip, F&& f) {
+    const auto [xMajor, a1, b1, a2, b2] = alongLine(l);
     const std::int64_t aLo = xMajor ? clip.left : clip.top;
     const std::int64_t aHi = (xMajor ? clip.right : clip.bottom) - 1;
     const std::int64_t bLo = xMajor ? clip.top : clip.left;
