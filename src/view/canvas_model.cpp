@@ -114,6 +114,9 @@ void PictureSurface::drawLine(float x1, float y1, float x2, float y2, Rgb colour
 }
 
 void PictureSurface::add(const Draw& draw) {
+    // A picture without pixels has nothing to set, and no colours to keep.
+    if (indices_.empty() && colours_.empty())
+        return;
     if (batch_.capacity() < kBatch)
         batch_.reserve(kBatch);
     batch_.push_back(draw);
@@ -166,11 +169,14 @@ void PictureSurface::paintDraws(std::size_t first, std::size_t last) {
 
 namespace {
 
-// A line's pixels inside a clip, ready to step: `count` of them from `at`,
-// each next one `along` elements on, and `across` more where the remainder
-// s passes den. The same pixels as forEachLinePixel gives.
+// A line's pixels inside a clip, ready to step: `count` of them from
+// picture[at], each next one `along` elements on, and `across` more where
+// the remainder s passes den. The same pixels as forEachLinePixel gives.
+// An offset rather than a pointer: after the last pixel it may point
+// outside the picture.
 template <class T> struct Steps {
-    T* at = nullptr;
+    T* picture = nullptr;
+    std::ptrdiff_t at = 0;
     std::int64_t count = 0;
     std::int64_t s = 0;
     std::int64_t grow = 0;
@@ -202,7 +208,7 @@ bool stepsOf(const PxLine& l, const PxRect& clip, T* picture, std::ptrdiff_t str
     if (da == 0) {
         if (b1 < bLo || b1 > bHi)
             return false;
-        out = {picture + l.y1 * stride + l.x1, 1, 0, 0, 1, 0, 0};
+        out = {picture, l.y1 * stride + l.x1, 1, 0, 0, 1, 0, 0};
         return true;
     }
     // b(a) = b1 + floor((2 (a - a1) db + da) / den) moves one way, so the a
@@ -230,15 +236,17 @@ bool stepsOf(const PxLine& l, const PxRect& clip, T* picture, std::ptrdiff_t str
     out.den = den;
     out.along = xMajor ? 1 : stride;
     out.across = (db < 0 ? -1 : 1) * (xMajor ? stride : 1);
-    out.at = picture + (xMajor ? b * stride + a : a * stride + b);
+    out.picture = picture;
+    out.at = xMajor ? b * stride + a : a * stride + b;
     return true;
 }
 
 template <class T> void step(Steps<T>& l, T value, std::int64_t n) {
-    T* p = l.at;
+    T* const picture = l.picture;
+    std::ptrdiff_t p = l.at;
     std::int64_t s = l.s;
     for (; n > 0; --n) {
-        *p = value;
+        picture[p] = value;
         s += l.grow;
         const bool moved = s >= l.den;
         s -= moved ? l.den : 0;
@@ -252,11 +260,12 @@ template <class T> void step(Steps<T>& l, T value, std::int64_t n) {
 // one waits on its own remainder, so two keep the processor busier.
 template <class T> void stepBoth(Steps<T>& l, Steps<T>& m, T value) {
     const std::int64_t n = std::min(l.count, m.count);
-    T *p = l.at, *o = m.at;
+    T* const picture = l.picture;
+    std::ptrdiff_t p = l.at, o = m.at;
     std::int64_t s = l.s, u = m.s;
     for (std::int64_t k = n; k > 0; --k) {
-        *p = value;
-        *o = value;
+        picture[p] = value;
+        picture[o] = value;
         s += l.grow;
         u += m.grow;
         const bool moved = s >= l.den, turned = u >= m.den;

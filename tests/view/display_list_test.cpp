@@ -380,3 +380,19 @@ TEST(PictureSurface, SetsThePixelsTheDisplayListPaints) {
         EXPECT_EQ(differ, 0) << c.colours << " colours";
     }
 }
+
+TEST(PictureSurface, APictureWithoutPixelsTakesAnyDraws) {
+    // No row or no column: draws of any number of colours leave nothing to
+    // set and nothing to read.
+    for (const auto& [w, h] : {std::pair(0, 5), std::pair(7, 0), std::pair(0, 0)}) {
+        PictureSurface picture(w, h, rgb(255, 255, 255));
+        picture.applySquare(0, 0, 10, 10);
+        for (unsigned c = 0; c < 300; ++c) {
+            picture.drawLine(0, 0, 10, 10, rgb(c, c / 2, 7));
+            picture.setPoint(1, 1, rgb(c, 3, c / 3));
+        }
+        EXPECT_TRUE(picture.indices().empty());
+        EXPECT_TRUE(picture.colours().empty());
+        EXPECT_EQ(picture.palette().size(), 1u) << w << "x" << h;
+    }
+}
