@@ -282,8 +282,9 @@ std::vector<std::uint8_t> generateTerrain(const GeneratorOptions& options) {
             const auto outlineRing =
                 pick(options.scattered ? poly.outline.size() : poly.outlineRingSize);
             const auto detailRing =
-                pick(options.scattered ? std::max<std::size_t>(poly.attributes.size(), 2) - 2
-                                       : poly.detailRingSize);
+                pick(options.scattered        ? std::max<std::size_t>(poly.attributes.size(), 2) - 2
+                     : options.detailRing > 0 ? static_cast<std::size_t>(options.detailRing)
+                                              : poly.detailRingSize);
             poly.outline = ring(outlineRing, static_cast<std::int32_t>(poly.outline.size()));
             const auto details =
                 ring(detailRing, static_cast<std::int32_t>(poly.attributes.size()) - 2);

@@ -40,6 +40,11 @@ struct GeneratorOptions {
     // lines): the hardest file to draw. Everything else as in the stress
     // layout.
     bool scattered = false;
+    // With longLines: each polygon's detail lines walk a ring of this many
+    // vertices (0: as many as the plain stress layout's ring), so that the
+    // number of distinct long lines can be set between the long-line layout
+    // and the scattered one.
+    std::int32_t detailRing = 0;
 };
 
 // Options outside 0..kGeneratorMax* are clamped into that range.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -184,6 +185,33 @@ TEST(Generator, ScatteredRowsRepeatNoRing) {
     };
     EXPECT_GT(distinctShare(doc), 0.95);
     EXPECT_LT(distinctShare(ringDoc), 0.05);
+}
+
+TEST(Generator, DetailRingSetsHowManyDetailVerticesAPolygonWalks) {
+    GeneratorOptions rings{50000, 2000, 40, 7, true};
+    rings.longLines = true;
+    GeneratorOptions sized = rings;
+    sized.detailRing = 0; // as the long-line layout
+    EXPECT_EQ(generateTerrain(sized), generateTerrain(rings));
+    for (const std::int32_t n : {1, 37, 500}) {
+        sized.detailRing = n;
+        const auto bytes = generateTerrain(sized);
+        TerrainDocument doc;
+        ASSERT_TRUE(readTerrain(bytes, doc, {.onProgress = {}, .buildRows = false}).ok());
+        for (std::int32_t p = 1; p <= doc.polygonCount; p += 301) {
+            const PolygonCounts counts = doc.countsOf(p);
+            // The detail positions repeat with period n, and only with it.
+            const std::int32_t first = counts.outlineCount + 3;
+            const std::int32_t last = counts.outlineCount + counts.attributeCount;
+            ASSERT_GT(last - first, 2 * n);
+            for (std::int32_t k = first; k + n <= last; ++k)
+                ASSERT_EQ(doc.pointLists.at(p, k), doc.pointLists.at(p, k + n)) << n << " " << p;
+            std::set<std::int16_t> ring;
+            for (std::int32_t k = first; k < first + n; ++k)
+                ring.insert(doc.pointLists.at(p, k));
+            EXPECT_GT(ring.size(), std::size_t(n) * 9 / 10) << n << " " << p;
+        }
+    }
 }
 
 } // namespace

@@ -60,7 +60,12 @@ int runGenerate(const QStringList& arguments) {
         QStringLiteral("With --stress: every outline and detail position a vertex from anywhere "
                        "in the city, so that nearly every line differs (the hardest file to "
                        "draw)."));
-    parser.addOptions({vertices, polygons, textures, seed, stress, longLines, scattered});
+    const QCommandLineOption detailRing(
+        QStringLiteral("detail-ring"),
+        QStringLiteral("With --long-lines: each polygon's detail lines walk a ring of N vertices "
+                       "from all over the city, 1 to 7000 (more distinct long lines as N grows)."),
+        QStringLiteral("N"));
+    parser.addOptions({vertices, polygons, textures, seed, stress, longLines, scattered, detailRing});
     parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The file to write."));
     if (auto status = parseSubcommand(parser, QStringLiteral("generate"), arguments, 1, 1))
         return *status;
@@ -98,6 +103,20 @@ int runGenerate(const QStringList& arguments) {
     options.fillPointLists = parser.isSet(stress);
     options.longLines = parser.isSet(longLines);
     options.scattered = parser.isSet(scattered);
+    if (parser.isSet(detailRing)) {
+        const auto ring = boundedInt(parser.value(detailRing), 1, 7000);
+        if (!ring) {
+            printError(QStringLiteral("generate: --detail-ring must be a whole number from 1 to "
+                                      "7000, not '%1'")
+                           .arg(parser.value(detailRing)));
+            return kBadUsage;
+        }
+        if (!options.longLines) {
+            printError(QStringLiteral("generate: --detail-ring needs --long-lines"));
+            return kBadUsage;
+        }
+        options.detailRing = *ring;
+    }
     for (const QCommandLineOption* needsStress : {&longLines, &scattered}) {
         if (parser.isSet(*needsStress) && !options.fillPointLists) {
             printError(QStringLiteral("generate: --%1 needs --stress")
