@@ -112,19 +112,29 @@ std::int64_t halfOfTheWork(const TerrainDocument& doc, std::int64_t count) {
     return split;
 }
 
+// work(first, last, out) over polygons 1..count: in two halves of about
+// equal work on the two cores, the earlier into `early` and the later into
+// `late`, or whole into `early` when there is too little to share.
+template <class Out, class Work>
+void overHalves(const TerrainDocument& doc, std::int64_t count, Out& early, Out& late, Work work) {
+    const std::int64_t split = halfOfTheWork(doc, count);
+    if (split > count) {
+        work(1, count + 1, early);
+        return;
+    }
+    std::thread worker([&] { work(split, count + 1, late); });
+    work(1, split, early);
+    worker.join();
+}
+
 void polygonPointsOnce(const View& view, bool detailed) {
     const auto& doc = view.document;
     const std::int64_t count = std::max<std::int64_t>(doc.polygonCount, 0);
     forEachPolygon(view, [](std::int64_t) {});
-    const std::int64_t split = halfOfTheWork(doc, count);
     std::vector<std::uint8_t> early, late;
-    if (split <= count) {
-        std::thread worker([&] { pointVertices(doc, detailed, split, count + 1, late); });
-        pointVertices(doc, detailed, 1, split, early);
-        worker.join();
-    } else {
-        pointVertices(doc, detailed, 1, count + 1, early);
-    }
+    overHalves(doc, count, early, late, [&](std::int64_t first, std::int64_t last, auto& seen) {
+        pointVertices(doc, detailed, first, last, seen);
+    });
     // One colour on a cleared canvas: the order of the points cannot show.
     for (std::size_t v = 0; v < early.size(); ++v)
         if (early[v] || (!late.empty() && late[v]))
@@ -312,17 +322,11 @@ void showPolygonsOnce(const View& view) {
     forEachPolygon(view, [&](std::int64_t p) {
         detailed[static_cast<std::size_t>(p)] = view.host.detailedView() ? 1 : 0;
     });
-    // Two halves of about equal work on the two cores; the later half's
-    // draws hide the earlier half's repeats.
-    const std::int64_t split = halfOfTheWork(doc, count);
+    // The later half's draws hide the earlier half's repeats.
     LastDraws early, late;
-    if (split <= count) {
-        std::thread worker([&] { lastDrawsBackward(doc, detailed, split, count + 1, late); });
-        lastDrawsBackward(doc, detailed, 1, split, early);
-        worker.join();
-    } else {
-        lastDrawsBackward(doc, detailed, 1, count + 1, early);
-    }
+    overHalves(doc, count, early, late, [&](std::int64_t first, std::int64_t last, auto& out) {
+        lastDrawsBackward(doc, detailed, first, last, out);
+    });
     for (auto it = early.draws.rbegin(); it != early.draws.rend(); ++it)
         if (!late.keys.contains(it->key()))
             line(view, it->from, it->to, it->detail ? kDarkBlue : kDarkGreen);
