@@ -122,14 +122,16 @@ read -r ax ay < <(python3 "$here/screen.py" area "$work/shot.xwd") || fail "main
 at() { # client-area pixel -> screen
     xdotool mousemove --sync $((ax + $1)) $((ay + $2))
 }
+answer() { # file dialog title, path: types the path into the dialog
+    [ -n "$(window --name "^$1\$")" ] || fail "no $1 dialog"
+    sleep 0.3
+    xdotool type --delay 5 "$2"
+    xdotool key Return
+}
 
 # --- Open ----------------------------------------------------------------------
 at 20 12 && xdotool click 1 # Command9
-dialog=$(window --name '^Open$')
-[ -n "$dialog" ] || fail "no Open dialog"
-sleep 0.3
-xdotool type --delay 5 "$terrain"
-xdotool key Return
+answer Open "$terrain"
 titled "$(basename "$terrain")" 60 || fail "the file did not open"
 sleep 1
 
@@ -168,11 +170,7 @@ sleep 0.5
 # --- Save under a new name ---------------------------------------------------
 saved="$work/moved.psdl"
 at 44 12 && xdotool click 1 # savebutton
-dialog=$(window --name '^Save As$')
-[ -n "$dialog" ] || fail "no Save As dialog"
-sleep 0.3
-xdotool type --delay 5 "$saved"
-xdotool key Return
+answer 'Save As' "$saved"
 titled 'moved\.psdl' 30 || fail "the save did not finish"
 [ -s "$saved" ] || fail "nothing saved"
 
