@@ -10,6 +10,7 @@
 #include "form1.h"
 #include "terrain_generator.h"
 #include "user_dialogs.h"
+#include "window_bench_main.h"
 #include "viewport_widget.h"
 
 #include <QApplication>
@@ -114,11 +115,5 @@ BENCHMARK(BM_NotchStressFile)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quenmarsh::shell::bench::runWindowBenchmarks(argc, argv);
 }
