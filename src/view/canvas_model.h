@@ -8,6 +8,7 @@
 #include "large_buffer.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace quenmarsh::view {
@@ -23,6 +24,15 @@ public:
     virtual void applySquare(double left, double top, double right, double bottom) = 0;
     virtual void setPoint(float x, float y, Rgb colour) = 0;
     virtual void drawLine(float x1, float y1, float x2, float y2, Rgb colour) = 0;
+    // lines[0], lines[1], ... as drawLine would draw them one after another.
+    struct LineSeg {
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        Rgb colour = 0;
+    };
+    virtual void drawLines(std::span<const LineSeg> lines) {
+        for (const auto& l : lines)
+            drawLine(l.x1, l.y1, l.x2, l.y2, l.colour);
+    }
     // True for a surface that keeps nothing but the pixels the drawing
     // leaves: a command may then leave out draws whose pixels a later draw
     // covers again, and draws that repeat earlier ones in the same colour.
@@ -66,6 +76,8 @@ public:
     void applySquare(double left, double top, double right, double bottom) override;
     void setPoint(float x, float y, Rgb colour) override;
     void drawLine(float x1, float y1, float x2, float y2, Rgb colour) override;
+    // Placed on two threads; long lines are not looked up among those kept.
+    void drawLines(std::span<const LineSeg> lines) override;
     bool keepsOnlyPixels() const override { return true; }
 
     const Square& square() const { return square_; }

@@ -1,8 +1,10 @@
 #include "display_list.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <utility>
 
 namespace quenmarsh::view {
@@ -22,6 +24,9 @@ constexpr double kLineMargin = 65536;
 // A run of this many distinct pixels is cheaper as a bitmap (8 KiB) than as
 // a list of 16-bit offsets.
 constexpr std::size_t kBitmapFrom = 4096;
+
+// The line tables' memory a clear keeps for the next drawing.
+constexpr std::size_t kKeptLineBytes = std::size_t{256} << 20;
 
 constexpr std::uint32_t kNoLine = std::numeric_limits<std::uint32_t>::max();
 
@@ -98,10 +103,43 @@ bool DisplayList::isLong(const PxLine& l) {
 
 void DisplayList::longDrawsNear(const PxRect& area, std::vector<LongDraw>& out) const {
     out.clear();
-    for (std::size_t k = 0; k < longDraws_.size(); ++k) {
-        const auto& d = longDraws_[k];
-        if (longLatest_[d.line] == k + 1 && lineNear(lines_[d.line], area))
-            out.push_back(d);
+    // Nearly every long line passes far from the area. Whether a line meets
+    // the box lineNear tests against (widened a pixel more) shows in its box
+    // against the box, and in the box's corners against the line's two
+    // sides; worked out in single precision for a block of lines at a time,
+    // which the compiler spreads over vector lanes, with a margin far above
+    // the rounding so that no line that meets the box is missed. Only the few
+    // that pass go on to lineNear.
+    const float left = float(area.left - 2), top = float(area.top - 2);
+    const float right = float(area.right + 1), bottom = float(area.bottom + 1);
+    const float cx2 = left + right, cy2 = top + bottom; // twice the centre
+    const float wx = right - left, wy = bottom - top;   // twice the half sides
+    constexpr float kMargin = 1.0f / (1 << 18);
+    constexpr std::size_t kBlock = 1024;
+    std::array<std::uint8_t, kBlock> meets;
+    for (std::size_t first = 0; first < longEnds_.size(); first += kBlock) {
+        const std::size_t n = std::min(kBlock, longEnds_.size() - first);
+        const PxLine* ends = longEnds_.data() + first;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float x1 = float(ends[i].x1), y1 = float(ends[i].y1);
+            const float x2 = float(ends[i].x2), y2 = float(ends[i].y2);
+            const float dx = x2 - x1, dy = y2 - y1;
+            const float p = dx * (cy2 - 2 * y1), q = dy * (cx2 - 2 * x1);
+            const float reach = std::fabs(dx) * wy + std::fabs(dy) * wx;
+            const bool box = ((x1 >= left) | (x2 >= left)) & ((x1 <= right) | (x2 <= right)) &
+                             ((y1 >= top) | (y2 >= top)) & ((y1 <= bottom) | (y2 <= bottom));
+            const bool side =
+                std::fabs(p - q) <= reach + kMargin * (std::fabs(p) + std::fabs(q) + reach);
+            meets[i] = static_cast<std::uint8_t>(box & side);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!meets[i])
+                continue;
+            const std::size_t k = first + i;
+            const auto& d = longDraws_[k];
+            if (longLatest_[d.line] == k + 1 && lineNear(lines_[d.line], area))
+                out.push_back(d);
+        }
     }
 }
 
@@ -157,14 +195,42 @@ void DisplayList::clear() {
     std::fill(grid_.begin(), grid_.end(), 0u);
     cells_ = std::vector<Cell>();
     serial_ = 0;
-    lines_ = std::vector<PxLine>();
-    lineColours_ = std::vector<Rgb>();
-    lineStamps_ = std::vector<std::uint32_t>();
-    lineTable_ = std::vector<std::uint32_t>();
-    lineCells_ = std::vector<std::uint32_t>();
-    lineCellsAt_ = {0};
-    longDraws_ = std::vector<LongDraw>();
-    longLatest_ = std::vector<std::uint32_t>();
+    // A redraw fills the line tables to about the same size again: while
+    // they are modest, their memory is kept for it (touching fresh pages
+    // costs more than the drawing), and given back past that.
+    const std::size_t held = lines_.capacity() * sizeof(PxLine) +
+                             lineIndexed_.capacity() +
+                             (lineColours_.capacity() + lineStamps_.capacity() +
+                              lineTable_.capacity() + lineCells_.capacity() +
+                              lineCellsAt_.capacity() + longLatest_.capacity()) *
+                                 sizeof(std::uint32_t) +
+                             longDraws_.capacity() * sizeof(LongDraw) +
+              longEnds_.capacity() * sizeof(PxLine) +
+                             longEnds_.capacity() * sizeof(PxLine);
+    if (held <= kKeptLineBytes) {
+        lines_.clear();
+        lineColours_.clear();
+        lineStamps_.clear();
+        lineIndexed_.clear();
+        std::fill(lineTable_.begin(), lineTable_.end(), 0u);
+        lineCells_.clear();
+        lineCellsAt_.assign(1, 0);
+        longDraws_.clear();
+        longEnds_.clear();
+        longLatest_.clear();
+    } else {
+        lines_ = Table<PxLine>();
+        lineColours_ = Table<Rgb>();
+        lineStamps_ = Table<std::uint32_t>();
+        lineIndexed_ = Table<std::uint8_t>();
+        lineTable_ = Table<std::uint32_t>();
+        lineCells_ = Table<std::uint32_t>();
+        lineCellsAt_ = {0};
+        longDraws_ = Table<LongDraw>();
+        longEnds_ = Table<PxLine>();
+        longLatest_ = Table<std::uint32_t>();
+    }
+    indexedLines_ = 0;
     longSerial_ = 0;
     pointsDrawn_ = 0;
     linesDrawn_ = 0;
@@ -232,7 +298,7 @@ void DisplayList::addPoint(std::int64_t x, std::int64_t y, Rgb colour) {
                                                 (x & (kCellSize - 1))));
 }
 
-void DisplayList::cellsUnder(const PxLine& l, std::vector<std::uint32_t>& out) const {
+void DisplayList::cellsUnder(const PxLine& l, Table<std::uint32_t>& out) const {
     double s[4] = {double(l.x1), double(l.y1), double(l.x2), double(l.y2)};
     if (!clipSegment(s, -2, -2, width_ + 2.0, height_ + 2.0))
         return;
@@ -285,9 +351,10 @@ void DisplayList::indexLine(std::uint32_t index) {
 }
 
 void DisplayList::growLineTable() {
-    lineTable_.assign(std::max<std::size_t>(1024, std::bit_ceil(lines_.size() * 4)), 0);
+    lineTable_.assign(std::max<std::size_t>(1024, std::bit_ceil(indexedLines_ * 4)), 0);
     for (std::uint32_t i = 0; i < lines_.size(); ++i)
-        indexLine(i);
+        if (lineIndexed_[i])
+            indexLine(i);
 }
 
 std::optional<PxLine> pixelLine(double x1, double y1, double x2, double y2, std::int32_t width,
@@ -302,7 +369,9 @@ std::optional<PxLine> pixelLine(double x1, double y1, double x2, double y2, std:
         if (!clipSegment(s, -1, -1, width + 1.0, height + 1.0))
             return std::nullopt;
         s[0] = x1, s[1] = y1, s[2] = x2, s[3] = y2;
-        clipSegment(s, -kLineMargin, -kLineMargin, width + kLineMargin, height + kLineMargin);
+        const auto near = [](double v, double hi) { return v >= -kLineMargin && v <= hi + kLineMargin; };
+        if (!(near(x1, width) && near(x2, width) && near(y1, height) && near(y2, height)))
+            clipSegment(s, -kLineMargin, -kLineMargin, width + kLineMargin, height + kLineMargin);
     }
     return PxLine{static_cast<std::int32_t>(nearestPixel(s[0])),
                   static_cast<std::int32_t>(nearestPixel(s[1])),
@@ -312,35 +381,112 @@ std::optional<PxLine> pixelLine(double x1, double y1, double x2, double y2, std:
 
 void DisplayList::addLine(double x1, double y1, double x2, double y2, Rgb colour) {
     const auto kept = pixelLine(x1, y1, x2, y2, width_, height_);
+    if (kept)
+        addPixelLine(*kept, colour);
+}
+
+bool DisplayList::passesOver(const PxLine& l) const {
+    double c[4] = {double(l.x1), double(l.y1), double(l.x2), double(l.y2)};
+    return clipSegment(c, -2, -2, width_ + 2.0, height_ + 2.0);
+}
+
+DisplayList::Placed DisplayList::place(double x1, double y1, double x2, double y2,
+                                       Rgb colour) const {
+    Placed p;
+    p.colour = colour;
+    const auto kept = pixelLine(x1, y1, x2, y2, width_, height_);
     if (!kept)
+        return p;
+    p.line = *kept;
+    const auto on = [](std::int32_t v, std::int32_t side) { return v >= 0 && v <= side; };
+    const bool inside = on(p.line.x1, width_) && on(p.line.x2, width_) && on(p.line.y1, height_) &&
+                        on(p.line.y2, height_);
+    p.kind = !isLong(p.line)                  ? Placed::kShort
+             : inside || passesOver(p.line) ? Placed::kLong
+                                              : Placed::kNone;
+    return p;
+}
+
+void DisplayList::addPlacedLines(std::size_t count, const PlaceRange& placeRange) {
+    // In slices, so that the placed lines stay in the cache between the two
+    // steps; each slice placed by both threads, then kept in order.
+    constexpr std::size_t kSlice = 1 << 15;
+    std::vector<Placed> placed(std::min(count, kSlice));
+    // Room for them all at once, rather than growing step by step (and
+    // still by doubling, since draws often come in several calls).
+    const auto room = [&](auto& table, std::size_t more) {
+        if (table.capacity() < table.size() + more)
+            table.reserve(std::max(table.size() + more, 2 * table.capacity()));
+    };
+    room(lines_, count);
+    room(lineColours_, count);
+    room(lineStamps_, count);
+    room(lineIndexed_, count);
+    room(longLatest_, count);
+    room(lineCellsAt_, count);
+    room(longDraws_, count);
+    room(longEnds_, count);
+    const bool share = count >= 4096 && std::thread::hardware_concurrency() >= 2;
+    for (std::size_t first = 0; first < count; first += kSlice) {
+        const std::size_t n = std::min(kSlice, count - first);
+        if (share) {
+            const std::size_t half = n / 2;
+            std::thread worker([&] { placeRange(first + half, first + n, placed.data() + half); });
+            placeRange(first, first + half, placed.data());
+            worker.join();
+        } else {
+            placeRange(first, first + n, placed.data());
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const Placed& p = placed[i];
+            if (p.kind == Placed::kLong)
+                drawLong(newLine(p.line, p.colour, false));
+            else if (p.kind == Placed::kShort)
+                addPixelLine(p.line, p.colour);
+        }
+    }
+}
+
+std::uint32_t DisplayList::newLine(const PxLine& l, Rgb colour, bool indexed) {
+    const auto index = static_cast<std::uint32_t>(lines_.size());
+    lines_.push_back(l);
+    lineColours_.push_back(colour);
+    lineStamps_.push_back(0);
+    lineIndexed_.push_back(indexed ? 1 : 0);
+    longLatest_.push_back(0);
+    lineCellsAt_.push_back(static_cast<std::uint32_t>(lineCells_.size()));
+    if (!indexed)
+        return index;
+    ++indexedLines_;
+    if (indexedLines_ * 2 > lineTable_.size())
+        growLineTable();
+    else
+        indexLine(index);
+    return index;
+}
+
+void DisplayList::drawLong(std::uint32_t index) {
+    ++linesDrawn_;
+    // The latest draw of all, again: nothing can change.
+    if (longLatest_[index] != 0 && longLatest_[index] == longDraws_.size() &&
+        lineStamps_[index] == serial_)
         return;
-    const PxLine l = *kept;
+    longDraws_.push_back({index, ++serial_});
+    longEnds_.push_back(lines_[index]);
+    longLatest_[index] = static_cast<std::uint32_t>(longDraws_.size());
+    longSerial_ = serial_;
+    lineStamps_[index] = serial_;
+}
+
+void DisplayList::addPixelLine(const PxLine& l, Rgb colour) {
     std::uint32_t index = findLine(l, colour);
     if (isLong(l)) {
         if (index == kNoLine) {
-            double c[4] = {double(l.x1), double(l.y1), double(l.x2), double(l.y2)};
-            if (!clipSegment(c, -2, -2, width_ + 2.0, height_ + 2.0))
+            if (!passesOver(l))
                 return;
-            index = static_cast<std::uint32_t>(lines_.size());
-            lines_.push_back(l);
-            lineColours_.push_back(colour);
-            lineStamps_.push_back(0);
-            longLatest_.resize(lines_.size(), 0);
-            lineCellsAt_.push_back(lineCellsAt_.back());
-            if (lines_.size() * 2 > lineTable_.size())
-                growLineTable();
-            else
-                indexLine(index);
+            index = newLine(l, colour, true);
         }
-        ++linesDrawn_;
-        // The latest draw of all, again: nothing can change.
-        if (longLatest_[index] != 0 && longLatest_[index] == longDraws_.size() &&
-            lineStamps_[index] == serial_)
-            return;
-        longDraws_.push_back({index, ++serial_});
-        longLatest_[index] = static_cast<std::uint32_t>(longDraws_.size());
-        longSerial_ = serial_;
-        lineStamps_[index] = serial_;
+        drawLong(index);
         return;
     }
     if (index != kNoLine) {
@@ -350,8 +496,10 @@ void DisplayList::addLine(double x1, double y1, double x2, double y2, Rgb colour
             return;
         ++linesDrawn_;
         // Drawn before in this colour and nothing else drawn over any of its
-        // cells since: drawing it again cannot change a pixel.
-        const bool unchanged = std::all_of(first, last, [&](std::uint32_t c) {
+        // cells since, nor any long line anywhere (which the cells' runs do
+        // not show): drawing it again cannot change a pixel.
+        const bool unchanged = longSerial_ <= lineStamps_[index] &&
+                               std::all_of(first, last, [&](std::uint32_t c) {
             if (!grid_[c])
                 return false;
             const auto& run = cells_[grid_[c] - 1].runs.back();
@@ -365,16 +513,7 @@ void DisplayList::addLine(double x1, double y1, double x2, double y2, Rgb colour
         if (lineCells_.size() == before)
             return;
         ++linesDrawn_;
-        index = static_cast<std::uint32_t>(lines_.size());
-        lines_.push_back(l);
-        lineColours_.push_back(colour);
-        lineStamps_.push_back(0);
-        longLatest_.resize(lines_.size(), 0);
-        lineCellsAt_.push_back(static_cast<std::uint32_t>(lineCells_.size()));
-        if (lines_.size() * 2 > lineTable_.size())
-            growLineTable();
-        else
-            indexLine(index);
+        index = newLine(l, colour, true);
     }
     for (auto i = lineCellsAt_[index]; i < lineCellsAt_[index + 1]; ++i) {
         const auto c = lineCells_[i];
@@ -388,8 +527,8 @@ void DisplayList::addLine(double x1, double y1, double x2, double y2, Rgb colour
 
 void DisplayList::placeLines() {
     // A new grid: the cells under every stored line again.
-    std::vector<std::uint32_t> cells;
-    std::vector<std::uint32_t> at{0};
+    Table<std::uint32_t> cells;
+    Table<std::uint32_t> at{0};
     at.reserve(lines_.size() + 1);
     for (const auto& l : lines_) {
         if (!isLong(l))
@@ -412,10 +551,11 @@ DisplayList::Stats DisplayList::stats() const {
     s.cells = cells_.size();
     s.bytes = grid_.capacity() * sizeof(std::uint32_t) + cells_.capacity() * sizeof(Cell) +
               lines_.capacity() * sizeof(PxLine) + lineColours_.capacity() * sizeof(Rgb) +
-              lineStamps_.capacity() * sizeof(std::uint32_t) +
+              lineStamps_.capacity() * sizeof(std::uint32_t) + lineIndexed_.capacity() +
               lineTable_.capacity() * sizeof(std::uint32_t) +
               (lineCells_.capacity() + lineCellsAt_.capacity()) * sizeof(std::uint32_t) +
               longDraws_.capacity() * sizeof(LongDraw) +
+              longEnds_.capacity() * sizeof(PxLine) +
               longLatest_.capacity() * sizeof(std::uint32_t);
     std::vector<std::uint16_t> distinct;
     for (const auto& cell : cells_) {

@@ -25,10 +25,13 @@
 // line's pixels that lie in the cell, so every pixel of the canvas comes out as the drawing order
 // left it.
 
+#include "large_buffer.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -97,6 +100,10 @@ std::optional<PxLine> pixelLine(double x1, double y1, double x2, double y2, std:
                                 std::int32_t height);
 
 class DisplayList {
+    // The line tables grow to tens of megabytes on a capacity file: large
+    // pages, kept from one drawing to the next (see clear()).
+    template <class T> using Table = std::vector<T, LargeAllocator<T>>;
+
 public:
     static constexpr int kCellShift = 8;
     static constexpr int kCellSize = 1 << kCellShift;
@@ -114,7 +121,8 @@ public:
     std::int32_t width() const { return width_; }
     std::int32_t height() const { return height_; }
 
-    // Empties the canvas and gives the memory back.
+    // Empties the canvas. The memory of modest line tables is kept for the
+    // next drawing; the rest is given back.
     void clear();
     bool empty() const { return cells_.empty() && longDraws_.empty(); }
 
@@ -124,6 +132,14 @@ public:
     // A one-pixel line between two pixel positions, both ends drawn. The ends
     // may lie anywhere; only a line that passes over the canvas is kept.
     void addLine(double x1, double y1, double x2, double y2, Rgb colour);
+
+    // Lines 0..count - 1 in that order, as addLine would take them one by
+    // one, with the work of placing them on the canvas shared between two
+    // threads: ends(i, x1, y1, x2, y2) sets line i's ends in pixels and
+    // returns its colour, and may be called from either thread. For draws
+    // that repeat few lines: a long line is not looked up among those
+    // already kept (a repeat is kept again, and paints the same pixels).
+    template <class Ends> void addLines(std::size_t count, const Ends& ends);
 
     struct Stats {
         std::uint64_t pointsDrawn = 0; // addPoint calls that landed on the canvas
@@ -195,6 +211,22 @@ private:
     };
 
     static bool isLong(const PxLine& l);
+    // A line as pixelLine leaves it, and what addLine does with it.
+    struct Placed {
+        enum Kind : std::uint8_t { kNone, kShort, kLong };
+        PxLine line;
+        Rgb colour = 0;
+        Kind kind = kNone;
+    };
+    Placed place(double x1, double y1, double x2, double y2, Rgb colour) const;
+    // placeRange(first, last, out) places lines first..last - 1 into out[0..].
+    using PlaceRange = std::function<void(std::size_t, std::size_t, Placed*)>;
+    void addPlacedLines(std::size_t count, const PlaceRange& placeRange);
+    void addPixelLine(const PxLine& l, Rgb colour);
+    bool passesOver(const PxLine& l) const;
+    // A new stored line, put in the lookup table or not.
+    std::uint32_t newLine(const PxLine& l, Rgb colour, bool indexed);
+    void drawLong(std::uint32_t index);
     // The latest draws of long lines that may show in `area`, in drawing order.
     void longDrawsNear(const PxRect& area, std::vector<LongDraw>& out) const;
     // f(clip, run) for cell (cx, cy), its runs merged by drawing order with
@@ -207,7 +239,7 @@ private:
     Cell* cellAt(std::int32_t cx, std::int32_t cy);
     const Cell* cellAt(std::int32_t cx, std::int32_t cy) const;
     static void insertPoint(RunData& run, std::uint16_t local);
-    void cellsUnder(const PxLine& l, std::vector<std::uint32_t>& out) const;
+    void cellsUnder(const PxLine& l, Table<std::uint32_t>& out) const;
     std::uint32_t findLine(const PxLine& l, Rgb colour) const;
     void indexLine(std::uint32_t index);
     void growLineTable();
@@ -221,16 +253,19 @@ private:
     std::vector<Cell> cells_;
     std::uint32_t serial_ = 0;
 
-    std::vector<PxLine> lines_;
-    std::vector<Rgb> lineColours_;
-    std::vector<std::uint32_t> lineStamps_; // serial_ when last put in its cells' runs
-    std::vector<std::uint32_t> lineTable_;  // open addressing: 1 + index, 0 empty
+    Table<PxLine> lines_;
+    Table<Rgb> lineColours_;
+    Table<std::uint32_t> lineStamps_; // serial_ when last put in its cells' runs
+    Table<std::uint32_t> lineTable_;  // open addressing: 1 + index, 0 empty
+    Table<std::uint8_t> lineIndexed_; // per line: 1 when in lineTable_
+    std::size_t indexedLines_ = 0;
     // The cells under each stored line, worked out once: lineCells_ from
     // lineCellsAt_[i] to lineCellsAt_[i + 1].
-    std::vector<std::uint32_t> lineCells_;
-    std::vector<std::uint32_t> lineCellsAt_{0};
-    std::vector<LongDraw> longDraws_;
-    std::vector<std::uint32_t> longLatest_; // per line: 1 + its latest entry in longDraws_
+    Table<std::uint32_t> lineCells_;
+    Table<std::uint32_t> lineCellsAt_{0};
+    Table<LongDraw> longDraws_;
+    Table<PxLine> longEnds_; // per long draw: its line, for a quick pass over them all
+    Table<std::uint32_t> longLatest_; // per line: 1 + its latest entry in longDraws_
     std::uint32_t longSerial_ = 0;          // serial_ of the latest long draw
 
     std::uint64_t pointsDrawn_ = 0;
@@ -339,6 +374,16 @@ template <class F> void forEachLinePixel(const PxLine& l, const PxRect& clip, F&
             --q;
         }
     }
+}
+
+template <class Ends> void DisplayList::addLines(std::size_t count, const Ends& ends) {
+    addPlacedLines(count, [&](std::size_t first, std::size_t last, Placed* out) {
+        for (std::size_t i = first; i < last; ++i) {
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            const Rgb colour = ends(i, x1, y1, x2, y2);
+            *out++ = place(x1, y1, x2, y2, colour);
+        }
+    });
 }
 
 template <class F> void DisplayList::Run::forEachPoint(const PxRect& clip, F&& f) const {

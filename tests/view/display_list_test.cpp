@@ -332,6 +332,93 @@ TEST(DisplayList, LongLinesKeepTheirPlaceInTheDrawingOrder) {
     }
 }
 
+TEST(DisplayList, LinesAddedTogetherPaintAsLinesAddedOneByOne) {
+    // Long and short lines, ends far off the canvas, repeats in the same and
+    // in other colours, in batches of every size (some large enough to be
+    // placed on two threads and in several slices) with points between them:
+    // every area paints as the draws in order paint it. A short line drawn
+    // again after a long line crossed it must show on top again.
+    constexpr Rgb kRed = rgb(200, 0, 0);
+    const std::int32_t w = 30000, h = 20000;
+    DisplayList together(w, h), oneByOne(w, h);
+    struct Op {
+        bool line;
+        double x1, y1, x2, y2;
+        Rgb colour;
+    };
+    std::vector<Op> ops;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> x(-2000, w + 2000), y(-2000, h + 2000), far(-4e6, 4e6);
+    std::uniform_int_distribution<int> pick(0, 9);
+    const Rgb colours[] = {kBlue, kGreen, kRed};
+    for (const std::size_t batch : {1, 7, 5000, 40000, 3, 70000, 2, 12000}) {
+        const std::size_t first = ops.size();
+        for (std::size_t i = 0; i < batch; ++i) {
+            const Rgb c = colours[pick(rng) % 3];
+            if (pick(rng) < 2 && !ops.empty()) {
+                Op again = ops[std::uniform_int_distribution<std::size_t>(0, ops.size() - 1)(rng)];
+                again.line = true;
+                again.colour = pick(rng) < 5 ? again.colour : c;
+                ops.push_back(again);
+                continue;
+            }
+            const double reach = pick(rng) < 3 ? 200 : 50000;
+            std::uniform_real_distribution<double> d(-reach, reach);
+            const double x1 = x(rng), y1 = y(rng);
+            if (pick(rng) == 0)
+                ops.push_back({true, far(rng), far(rng), far(rng), far(rng), c});
+            else
+                ops.push_back({true, x1, y1, x1 + d(rng), y1 + d(rng), c});
+        }
+        together.addLines(batch, [&](std::size_t i, double& x1, double& y1, double& x2, double& y2) {
+            const Op& op = ops[first + i];
+            x1 = op.x1, y1 = op.y1, x2 = op.x2, y2 = op.y2;
+            return op.colour;
+        });
+        for (std::size_t i = first; i < ops.size(); ++i)
+            oneByOne.addLine(ops[i].x1, ops[i].y1, ops[i].x2, ops[i].y2, ops[i].colour);
+        // A few points over them.
+        for (int k = 0; k < 50; ++k) {
+            const Op p{false, std::floor(x(rng)), std::floor(y(rng)), 0, 0, colours[k % 3]};
+            ops.push_back(p);
+            together.addPoint(std::int64_t(p.x1), std::int64_t(p.y1), p.colour);
+            oneByOne.addPoint(std::int64_t(p.x1), std::int64_t(p.y1), p.colour);
+        }
+    }
+    ASSERT_GT(together.stats().longDraws, 50000u);
+
+    std::uniform_int_distribution<int> ax(0, w - 700), ay(0, h - 500);
+    std::vector<PxRect> areas{{0, 0, 641, 489}, {w - 641, h - 489, w, h}};
+    for (int k = 0; k < 10; ++k) {
+        const int left = ax(rng), top = ay(rng);
+        areas.push_back({left, top, left + 641, top + 489});
+    }
+    for (const PxRect& area : areas) {
+        const auto aw = area.right - area.left, ah = area.bottom - area.top;
+        std::vector<std::uint32_t> truth(std::size_t(aw * ah), 0);
+        for (const Op& op : ops) {
+            const auto put = [&](int px, int py) {
+                truth[std::size_t((py - area.top) * aw + (px - area.left))] = 0xFF000000u | op.colour;
+            };
+            if (!op.line) {
+                if (area.contains(std::int64_t(op.x1), std::int64_t(op.y1)))
+                    put(int(op.x1), int(op.y1));
+            } else if (const auto l = pixelLine(op.x1, op.y1, op.x2, op.y2, w, h)) {
+                forEachLinePixel(*l, area, put);
+            }
+        }
+        for (const DisplayList* list : {&together, &oneByOne}) {
+            std::vector<std::uint32_t> painted(truth.size(), 0);
+            list->paintInto(area, painted.data(), aw);
+            int differ = 0;
+            for (std::size_t q = 0; q < truth.size(); ++q)
+                differ += painted[q] != truth[q];
+            EXPECT_EQ(differ, 0) << (list == &together ? "together " : "one by one ") << area.left
+                                 << "," << area.top;
+        }
+    }
+}
+
 TEST(PictureSurface, SetsThePixelsTheDisplayListPaints) {
     // The same draws on a picture and on a canvas's display list, the
     // display list painted over a picture of the background: the same

@@ -127,6 +127,12 @@ void CanvasWidget::drawLine(float x1, float y1, float x2, float y2, view::Rgb co
     changed();
 }
 
+void CanvasWidget::drawLines(std::span<const LineSeg> lines) {
+    model_.drawLines(lines);
+    if (!lines.empty())
+        changed();
+}
+
 void CanvasWidget::placeCanvas() {
     const auto s = viewport_->pixelScale();
     const int w = std::max(0, pixels(widthUnits_, s.x));

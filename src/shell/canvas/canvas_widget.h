@@ -62,6 +62,7 @@ public:
     void applySquare(double left, double top, double right, double bottom) override;
     void setPoint(float x, float y, view::Rgb colour) override;
     void drawLine(float x1, float y1, float x2, float y2, view::Rgb colour) override;
+    void drawLines(std::span<const LineSeg> lines) override;
     bool keepsOnlyPixels() const override { return true; }
 
     const view::CanvasModel& model() const { return model_; }
