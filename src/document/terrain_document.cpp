@@ -3,8 +3,34 @@
 #include "number_text.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace quenmarsh {
+
+namespace {
+std::atomic<std::uint64_t> lastRevision{0};
+std::uint64_t nextRevision() {
+    return lastRevision.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+} // namespace
+
+PointLists::Revision::Revision() : value(nextRevision()) {}
+PointLists::Revision::Revision(const Revision&) : value(nextRevision()) {}
+PointLists::Revision::Revision(Revision&& other) noexcept : value(other.value) {
+    other.bump();
+}
+PointLists::Revision& PointLists::Revision::operator=(const Revision&) {
+    bump();
+    return *this;
+}
+PointLists::Revision& PointLists::Revision::operator=(Revision&& other) noexcept {
+    value = other.value;
+    other.bump();
+    return *this;
+}
+void PointLists::Revision::bump() {
+    value = nextRevision();
+}
 
 PointLists::PointLists() : rows_(kMaxPointListPolygon + 1) {}
 
@@ -43,6 +69,7 @@ std::span<const std::int16_t> PointLists::row(std::int64_t polygon) const {
 }
 
 void PointLists::set(std::int32_t polygon, std::int32_t position, std::int16_t vertexNumber) {
+    revision_.bump();
     Row& r = rows_.at(static_cast<std::size_t>(polygon));
     const auto pos = static_cast<std::size_t>(position);
     if (pos >= r.size) {
@@ -60,6 +87,7 @@ void PointLists::set(std::int32_t polygon, std::int32_t position, std::int16_t v
 }
 
 void PointLists::shapeForOverwrite(std::span<const std::int32_t> lastPositions) {
+    revision_.bump();
     const auto length = [&](std::size_t p) -> std::size_t {
         return p < lastPositions.size() && lastPositions[p] >= 0
                    ? static_cast<std::size_t>(lastPositions[p]) + 1
@@ -82,6 +110,7 @@ void PointLists::shapeForOverwrite(std::span<const std::int32_t> lastPositions) 
 }
 
 std::span<std::int16_t> PointLists::writableRow(std::int32_t polygon) {
+    revision_.bump();
     const Row& r = rows_.at(static_cast<std::size_t>(polygon));
     return {r.data, r.size};
 }
@@ -102,6 +131,7 @@ bool operator==(const PointLists& a, const PointLists& b) {
 }
 
 void PointLists::clear() {
+    revision_.bump();
     std::fill(rows_.begin(), rows_.end(), Row{});
     grown_.clear();
     shaped_ = LargeBuffer();

@@ -112,7 +112,23 @@ public:
     // Equal when every entry reads the same, however far each row was grown.
     friend bool operator==(const PointLists& a, const PointLists& b);
 
+    // A number no other table state has had in this process: it changes
+    // whenever the entries may have (set, shaping, a writable row, clear,
+    // being copied into or moved from), so that what is worked out from the
+    // entries can be kept until then.
+    std::uint64_t revision() const { return revision_.value; }
+
 private:
+    struct Revision {
+        Revision();
+        Revision(const Revision&);
+        Revision(Revision&& other) noexcept;
+        Revision& operator=(const Revision&);
+        Revision& operator=(Revision&& other) noexcept;
+        void bump();
+        std::uint64_t value;
+    };
+
     struct Row {
         std::int16_t* data = nullptr;
         std::size_t size = 0;
@@ -124,6 +140,7 @@ private:
     std::vector<Row> rows_;                        // 0..kMaxPointListPolygon
     LargeBuffer shaped_;                           // the rows a load shaped, end to end
     std::vector<std::vector<std::int16_t>> grown_; // rows set() grew, by polygon
+    Revision revision_;
 };
 
 struct TerrainDocument {

@@ -184,7 +184,7 @@ private:
         return static_cast<std::size_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
     }
     void grow() {
-        std::vector<std::uint32_t> old = std::move(slots_);
+        auto old = std::move(slots_);
         slots_.assign(std::max<std::size_t>(4096, old.size() * 2), 0);
         mask_ = slots_.size() - 1;
         size_ = 0;
@@ -192,14 +192,14 @@ private:
             if (k)
                 insert(k - 1);
     }
-    std::vector<std::uint32_t> slots_;
+    std::vector<std::uint32_t, LargeAllocator<std::uint32_t>> slots_;
     std::size_t mask_ = 0;
     std::size_t size_ = 0;
 };
 
 // The last draw of each pair among polygons first..last - 1, latest first.
 struct LastDraws {
-    std::vector<LineDraw> draws;
+    std::vector<LineDraw, LargeAllocator<LineDraw>> draws;
     KeySet keys;
 };
 
@@ -314,6 +314,51 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
     }
 }
 
+// A draw of the whole command, packed: from (15 bits), to (15 bits), and
+// whether it is a detail line.
+std::uint32_t packed(const LineDraw& d) {
+    return static_cast<std::uint32_t>(d.from) << 16 | static_cast<std::uint32_t>(d.to) << 1 |
+           (d.detail ? 1u : 0u);
+}
+
+// The last draw of each pair over the whole of Show Polygons, in drawing
+// order. Working them out costs more than drawing them, and a redraw or a
+// zoom step asks for the same again: they depend on the polygons' counts,
+// their point lists and the Master answers alone, not on where the vertices
+// lie, so they are kept until one of those changes.
+const std::vector<std::uint32_t>& showPolygonsDraws(const TerrainDocument& doc,
+                                                     const std::vector<char>& detailed) {
+    struct Kept {
+        std::uint64_t revision = 0;
+        std::vector<PolygonCounts> counts;
+        std::vector<char> detailed;
+        std::vector<std::uint32_t> draws;
+    };
+    thread_local Kept kept;
+    const std::int64_t count = static_cast<std::int64_t>(detailed.size()) - 1;
+    const auto countsEnd = doc.polygonCounts.begin() + std::min<std::int64_t>(
+                                                           count + 1, doc.polygonCounts.size());
+    if (kept.revision == doc.pointLists.revision() && kept.detailed == detailed &&
+        std::equal(kept.counts.begin(), kept.counts.end(), doc.polygonCounts.begin(), countsEnd))
+        return kept.draws;
+    kept = Kept();
+    // The later half's draws hide the earlier half's repeats.
+    LastDraws early, late;
+    overHalves(doc, count, early, late, [&](std::int64_t first, std::int64_t last, auto& out) {
+        lastDrawsBackward(doc, detailed, first, last, out);
+    });
+    kept.draws.reserve(early.draws.size() + late.draws.size());
+    for (auto it = early.draws.rbegin(); it != early.draws.rend(); ++it)
+        if (!late.keys.contains(it->key()))
+            kept.draws.push_back(packed(*it));
+    for (auto it = late.draws.rbegin(); it != late.draws.rend(); ++it)
+        kept.draws.push_back(packed(*it));
+    kept.revision = doc.pointLists.revision();
+    kept.counts.assign(doc.polygonCounts.begin(), countsEnd);
+    kept.detailed = detailed;
+    return kept.draws;
+}
+
 void showPolygonsOnce(const View& view) {
     const auto& doc = view.document;
     const std::int64_t count = std::max<std::int64_t>(doc.polygonCount, 0);
@@ -322,16 +367,24 @@ void showPolygonsOnce(const View& view) {
     forEachPolygon(view, [&](std::int64_t p) {
         detailed[static_cast<std::size_t>(p)] = view.host.detailedView() ? 1 : 0;
     });
-    // The later half's draws hide the earlier half's repeats.
-    LastDraws early, late;
-    overHalves(doc, count, early, late, [&](std::int64_t first, std::int64_t last, auto& out) {
-        lastDrawsBackward(doc, detailed, first, last, out);
-    });
-    for (auto it = early.draws.rbegin(); it != early.draws.rend(); ++it)
-        if (!late.keys.contains(it->key()))
-            line(view, it->from, it->to, it->detail ? kDarkBlue : kDarkGreen);
-    for (auto it = late.draws.rbegin(); it != late.draws.rend(); ++it)
-        line(view, it->from, it->to, it->detail ? kDarkBlue : kDarkGreen);
+    const auto& draws = showPolygonsDraws(doc, detailed);
+    // Where every vertex number lands, once.
+    std::vector<CanvasPoint> at(std::size_t{1} << 15);
+    for (std::size_t v = 0; v < at.size(); ++v)
+        at[v] = mappedVertex(doc, static_cast<std::int64_t>(v), view.state.viewExtent);
+    constexpr std::size_t kSlice = 1 << 16;
+    std::vector<Surface::LineSeg> slice;
+    slice.reserve(std::min(kSlice, draws.size()));
+    for (std::size_t first = 0; first < draws.size(); first += kSlice) {
+        slice.clear();
+        const std::size_t last = std::min(draws.size(), first + kSlice);
+        for (std::size_t i = first; i < last; ++i) {
+            const std::uint32_t d = draws[i];
+            const CanvasPoint a = at[d >> 16], b = at[(d >> 1) & 0x7FFF];
+            slice.push_back({a.x, a.y, b.x, b.y, (d & 1) ? kDarkBlue : kDarkGreen});
+        }
+        view.canvas.drawLines(slice);
+    }
 }
 
 void zoom(const View& view, std::int32_t (*step)(std::int32_t)) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <tuple>
 #include <initializer_list>
 #include <algorithm>
 #include <random>
@@ -579,5 +581,81 @@ TEST(DrawingOnce, KeepsTheLastDrawOfEveryPairWhereRowsRepeat) {
         ASSERT_GT(every.drawn.size(), 20 * want.size());
         EXPECT_TRUE(once.drawn == want) << master << ": " << once.drawn.size() << " lines drawn, "
                                         << want.size() << " wanted";
+    }
+}
+
+TEST(DrawingOnce, ShowPolygonsAgainAfterTheDocumentChanges) {
+    // Show Polygons on one document, then again after each kind of change:
+    // every time a canvas that keeps only pixels gets the lines that a fresh
+    // copy of the document, never drawn before, gives.
+    struct Lines final : Surface {
+        std::vector<std::tuple<float, float, float, float, Rgb>> drawn;
+        void clear() override { drawn.clear(); }
+        void applySquare(double, double, double, double) override {}
+        void setPoint(float, float, Rgb) override {}
+        void drawLine(float x1, float y1, float x2, float y2, Rgb c) override {
+            drawn.emplace_back(x1, y1, x2, y2, c);
+        }
+        bool keepsOnlyPixels() const override { return true; }
+    };
+    struct Master final : ViewHost {
+        bool checked = false;
+        bool detailedView() override { return checked; }
+    };
+    const auto showPolygons = [](const TerrainDocument& d, bool detailed) {
+        Lines lines;
+        Selection sel;
+        sel.documentLoaded = true;
+        ViewState st;
+        Master master;
+        master.checked = detailed;
+        command4({d, sel, st, lines, master});
+        return lines.drawn;
+    };
+
+    TerrainDocument doc;
+    doc.vertexCount = 30;
+    for (int v = 1; v <= 30; ++v) {
+        doc.vertexX[v] = 91 * v;
+        doc.vertexY[v] = 2800 - 67 * v;
+    }
+    doc.polygonCount = 40;
+    for (int p = 1; p <= 40; ++p) {
+        doc.polygonCounts[p] = {20 + p, 30};
+        for (int j = 1; j <= 50 + p; ++j)
+            doc.pointLists.set(p, j, static_cast<std::int16_t>(1 + (p * 7 + j * j) % 30));
+    }
+    TerrainDocument other = doc;
+    other.pointLists.set(3, 5, 29);
+    other.polygonCounts[9] = {4, 2};
+
+    struct Change {
+        const char* what;
+        std::function<void(TerrainDocument&)> apply;
+        bool detailed;
+    };
+    const std::vector<Change> changes{
+        {"nothing", [](TerrainDocument&) {}, false},
+        {"Master checked", [](TerrainDocument&) {}, true},
+        // The last polygon's lines are drawn last: a change to them shows.
+        {"a position set", [](TerrainDocument& d) { d.pointLists.set(40, 3, 12); }, true},
+        {"a row grown", [](TerrainDocument& d) { d.pointLists.set(40, 80, 5); }, true},
+        {"an outline count", [](TerrainDocument& d) { d.polygonCounts[40].outlineCount = 3; }, true},
+        {"a detail count", [](TerrainDocument& d) { d.polygonCounts[40].attributeCount = 9; }, true},
+        {"fewer polygons", [](TerrainDocument& d) { d.polygonCount = 25; }, true},
+        {"a vertex moved", [](TerrainDocument& d) { d.vertexX[4] += 500; }, true},
+        {"another document", [&](TerrainDocument& d) { d = other; }, true},
+        {"Master unchecked", [](TerrainDocument&) {}, false},
+        {"the lists cleared", [](TerrainDocument& d) { d.pointLists.clear(); }, false},
+    };
+    bool detailed = false;
+    for (const Change& c : changes) {
+        const auto before = showPolygons(doc, detailed);
+        c.apply(doc);
+        detailed = c.detailed;
+        const auto after = showPolygons(doc, detailed);
+        const TerrainDocument fresh = doc;
+        EXPECT_EQ(after, showPolygons(fresh, detailed)) << c.what;
+        EXPECT_EQ(after == before, std::string(c.what) == "nothing") << c.what;
     }
 }
