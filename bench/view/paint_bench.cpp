@@ -3,8 +3,9 @@
 // list and letting Qt clip; building the list (the drawing commands); and one
 // zoom step. Inputs: samples/large.psdl itself (50,000 vertices, 2,000
 // polygons), and two capacity files from our generator (2,000 polygons x
-// 7,000 positions): "stress", whose outlines join neighbouring vertices, and
-// "longlines", whose outlines join vertices from all over the city.
+// 7,000 positions): "stress", whose outlines join neighbouring vertices,
+// "longlines", whose outlines join vertices from all over the city, and
+// "varied", whose detail lines do too, some 770,000 of them distinct.
 //
 // Frames: "centre" is where the scroll bars leave the canvas after loading
 // (a street or empty ground: nearly nothing is drawn there); "dense" is
@@ -40,7 +41,7 @@ constexpr int kViewportH = 489;
 // An extent at which the viewport holds whole blocks of the city.
 constexpr std::int32_t kBlocksExtent = 400000;
 
-enum class Input { Large, Stress, LongLines };
+enum class Input { Large, Stress, LongLines, Varied };
 const char* name(Input in) {
     switch (in) {
     case Input::Large:
@@ -49,6 +50,8 @@ const char* name(Input in) {
         return "stress";
     case Input::LongLines:
         return "longlines";
+    case Input::Varied:
+        return "varied";
     }
     return "";
 }
@@ -65,7 +68,9 @@ std::vector<std::uint8_t> inputBytes(Input in) {
     o.textures = 40;
     o.seed = 3;
     o.fillPointLists = true;
-    o.longLines = in == Input::LongLines;
+    o.longLines = in == Input::LongLines || in == Input::Varied;
+    if (in == Input::Varied)
+        o.detailRing = 500;
     return generateTerrain(o);
 }
 
@@ -242,15 +247,24 @@ void paintFrame(benchmark::State& st, Input in, Mode m, Frame f, bool culled) {
     st.counters["pixels"] = double(painted);
 }
 
-void drawList(benchmark::State& st, Input in, Mode m) {
-    const auto& doc = input(in);
+// With `firstTime`, on a copy of the document that was never drawn: what
+// the first drawing after opening a file costs, before anything worked out
+// for the document can be used again.
+void drawList(benchmark::State& st, Input in, Mode m, bool firstTime) {
+    std::unique_ptr<TerrainDocument> copy;
     for (auto _ : st) {
+        st.PauseTiming();
+        if (firstTime)
+            copy = std::make_unique<TerrainDocument>(input(in));
+        const TerrainDocument& doc = firstTime ? *copy : input(in);
+        st.ResumeTiming();
         view::CanvasModel canvas = editorCanvas();
         view::ViewState state;
         draw(doc, m, canvas, state);
         st.PauseTiming();
         counters(st, canvas.displayList());
         canvas.clear();
+        copy.reset();
         st.ResumeTiming();
     }
 }
@@ -289,20 +303,28 @@ void zoomStep(benchmark::State& st, Input in, Mode m) {
 void registerAll() {
     const Mode modes[] = {Mode::VertexPoints, Mode::PolygonPoints, Mode::PolygonPointsDetailed,
                           Mode::Polygons, Mode::PolygonsDetailed};
-    for (Input in : {Input::Large, Input::Stress, Input::LongLines}) {
+    for (Input in : {Input::Large, Input::Stress, Input::LongLines, Input::Varied}) {
         const std::string file = name(in);
         const bool capacity = in != Input::Large;
         for (Mode m : modes) {
             benchmark::RegisterBenchmark(("Draw/" + file + "/" + name(m)).c_str(),
-                                         [=](benchmark::State& st) { drawList(st, in, m); })
+                                         [=](benchmark::State& st) { drawList(st, in, m, false); })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1)
                 ->Repetitions(capacity ? 3 : 5)
                 ->ReportAggregatesOnly(true);
+            if (m == Mode::Polygons || m == Mode::PolygonsDetailed)
+                benchmark::RegisterBenchmark(
+                    ("FirstDraw/" + file + "/" + name(m)).c_str(),
+                    [=](benchmark::State& st) { drawList(st, in, m, true); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1)
+                    ->Repetitions(capacity ? 3 : 5)
+                    ->ReportAggregatesOnly(true);
             for (Frame f : {Frame::Centre, Frame::Dense, Frame::Blocks}) {
                 for (bool culled : {true, false}) {
                     // Qt clipping the whole long-line list takes minutes.
-                    if (!culled && in == Input::LongLines)
+                    if (!culled && (in == Input::LongLines || in == Input::Varied))
                         continue;
                     auto* b = benchmark::RegisterBenchmark(
                         ("Paint/" + file + "/" + name(m) + "/" + name(f) + "/" +

@@ -88,6 +88,30 @@ std::int32_t cellOf(double v, std::int32_t cells) {
     return static_cast<std::int32_t>(c);
 }
 
+// Whether the line may meet the box [left, right] x [top, bottom]: its box
+// against the box, and the box's corners against the line's two sides, in
+// single precision with a margin far above the rounding, so that a line that
+// meets the box always passes (a few that pass by closely pass too).
+struct NearBox {
+    float left, top, right, bottom;
+    float cx2, cy2, wx, wy; // twice the centre, twice the half sides
+    NearBox(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b)
+        : left(float(l)), top(float(t)), right(float(r)), bottom(float(b)), cx2(left + right),
+          cy2(top + bottom), wx(right - left), wy(bottom - top) {}
+    bool operator()(const PxLine& l) const {
+        constexpr float kMargin = 1.0f / (1 << 18);
+        const float x1 = float(l.x1), y1 = float(l.y1), x2 = float(l.x2), y2 = float(l.y2);
+        const float dx = x2 - x1, dy = y2 - y1;
+        const float p = dx * (cy2 - 2 * y1), q = dy * (cx2 - 2 * x1);
+        const float reach = std::fabs(dx) * wy + std::fabs(dy) * wx;
+        const bool box = ((x1 >= left) | (x2 >= left)) & ((x1 <= right) | (x2 <= right)) &
+                         ((y1 >= top) | (y2 >= top)) & ((y1 <= bottom) | (y2 <= bottom));
+        const bool side =
+            std::fabs(p - q) <= reach + kMargin * (std::fabs(p) + std::fabs(q) + reach);
+        return box & side;
+    }
+};
+
 } // namespace
 
 bool lineNear(const PxLine& l, const PxRect& r) {
@@ -103,35 +127,18 @@ bool DisplayList::isLong(const PxLine& l) {
 
 void DisplayList::longDrawsNear(const PxRect& area, std::vector<LongDraw>& out) const {
     out.clear();
-    // Nearly every long line passes far from the area. Whether a line meets
-    // the box lineNear tests against (widened a pixel more) shows in its box
-    // against the box, and in the box's corners against the line's two
-    // sides; worked out in single precision for a block of lines at a time,
-    // which the compiler spreads over vector lanes, with a margin far above
-    // the rounding so that no line that meets the box is missed. Only the few
-    // that pass go on to lineNear.
-    const float left = float(area.left - 2), top = float(area.top - 2);
-    const float right = float(area.right + 1), bottom = float(area.bottom + 1);
-    const float cx2 = left + right, cy2 = top + bottom; // twice the centre
-    const float wx = right - left, wy = bottom - top;   // twice the half sides
-    constexpr float kMargin = 1.0f / (1 << 18);
+    // Nearly every long line passes far from the area: a quick test (which
+    // the compiler spreads over vector lanes) for a block of lines at a time
+    // leaves the few that may meet the box lineNear tests against, widened
+    // a pixel more, for lineNear.
+    const NearBox box(area.left - 2, area.top - 2, area.right + 1, area.bottom + 1);
     constexpr std::size_t kBlock = 1024;
     std::array<std::uint8_t, kBlock> meets;
     for (std::size_t first = 0; first < longEnds_.size(); first += kBlock) {
         const std::size_t n = std::min(kBlock, longEnds_.size() - first);
         const PxLine* ends = longEnds_.data() + first;
-        for (std::size_t i = 0; i < n; ++i) {
-            const float x1 = float(ends[i].x1), y1 = float(ends[i].y1);
-            const float x2 = float(ends[i].x2), y2 = float(ends[i].y2);
-            const float dx = x2 - x1, dy = y2 - y1;
-            const float p = dx * (cy2 - 2 * y1), q = dy * (cx2 - 2 * x1);
-            const float reach = std::fabs(dx) * wy + std::fabs(dy) * wx;
-            const bool box = ((x1 >= left) | (x2 >= left)) & ((x1 <= right) | (x2 <= right)) &
-                             ((y1 >= top) | (y2 >= top)) & ((y1 <= bottom) | (y2 <= bottom));
-            const bool side =
-                std::fabs(p - q) <= reach + kMargin * (std::fabs(p) + std::fabs(q) + reach);
-            meets[i] = static_cast<std::uint8_t>(box & side);
-        }
+        for (std::size_t i = 0; i < n; ++i)
+            meets[i] = static_cast<std::uint8_t>(box(ends[i]));
         for (std::size_t i = 0; i < n; ++i) {
             if (!meets[i])
                 continue;
@@ -143,16 +150,153 @@ void DisplayList::longDrawsNear(const PxRect& area, std::vector<LongDraw>& out) 
     }
 }
 
+namespace {
+
+// Which pixels of one cell's clip are painted already, as painting goes from
+// the latest draw back to the earliest: the first draw to reach a pixel is
+// the one that shows. The cell is 8 x 8 blocks of 32 x 32 pixels; a draw
+// whose box lies in blocks that are all full can change nothing, and once
+// every block is full nothing earlier can.
+class Coverage {
+public:
+    static constexpr int kBlockShift = 5;
+    Coverage(std::int64_t ox, std::int64_t oy, const PxRect& clip) : ox_(ox), oy_(oy) {
+        for (int b = 0; b < 64; ++b) {
+            const std::int64_t bx = ox + (std::int64_t{b & 7} << kBlockShift);
+            const std::int64_t by = oy + (std::int64_t{b >> 3} << kBlockShift);
+            const PxRect part = intersect(clip, PxRect{bx, by, bx + 32, by + 32});
+            left_[b] = part.empty() ? 0 : static_cast<std::int32_t>((part.right - part.left) *
+                                                                    (part.bottom - part.top));
+            if (left_[b] == 0)
+                full_ |= std::uint64_t{1} << b;
+        }
+    }
+    bool complete() const { return full_ == ~std::uint64_t{0}; }
+    // Whether every pixel of `box` (cell pixels, clamped to the cell) is painted.
+    bool covers(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) const {
+        const auto block = [&](std::int64_t v, std::int64_t o) {
+            return static_cast<int>(std::clamp<std::int64_t>((v - o) >> kBlockShift, 0, 7));
+        };
+        const int c0 = block(left, ox_), c1 = block(right, ox_);
+        const int r0 = block(top, oy_), r1 = block(bottom, oy_);
+        const std::uint64_t columns = (0xFFu >> (7 - c1)) & (0xFFu << c0);
+        const std::uint64_t rows =
+            (~std::uint64_t{0} >> (8 * (7 - r1))) & (~std::uint64_t{0} << (8 * r0));
+        const std::uint64_t mask = rows & (columns * 0x0101010101010101ull);
+        return (mask & ~full_) == 0;
+    }
+    // Marks (x, y) painted; false when it was already.
+    bool take(std::int32_t x, std::int32_t y) {
+        const auto lx = static_cast<unsigned>(x - ox_), ly = static_cast<unsigned>(y - oy_);
+        std::uint64_t& word = bits_[ly * 4 + (lx >> 6)];
+        const std::uint64_t bit = std::uint64_t{1} << (lx & 63);
+        if (word & bit)
+            return false;
+        word |= bit;
+        const unsigned b = (ly >> kBlockShift) * 8 + (lx >> kBlockShift);
+        if (--left_[b] == 0)
+            full_ |= std::uint64_t{1} << b;
+        return true;
+    }
+
+private:
+    std::int64_t ox_, oy_;
+    std::array<std::uint64_t, 256 * 4> bits_{};
+    std::array<std::int32_t, 64> left_{};
+    std::uint64_t full_ = 0;
+};
+
+} // namespace
+
 void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
                             std::ptrdiff_t stride) const {
-    forEachRun(area, [&](const PxRect& clip, const Run& run) {
-        const std::uint32_t c = 0xFF000000u | run.colour();
-        const auto put = [&](std::int32_t x, std::int32_t y) {
-            pixels[(y - area.top) * stride + (x - area.left)] = c;
-        };
-        run.forEachLine([&](std::uint32_t, const PxLine& l) { forEachLinePixel(l, clip, put); });
-        run.forEachPoint(clip, put);
-    });
+    // Cell by cell, from the latest draw back to the earliest, each pixel set
+    // by the first draw that reaches it: where thousands of lines cross, the
+    // cell is full long before the earliest of them, which are never stepped.
+    const PxRect a = intersect(area, PxRect{0, 0, width_, height_});
+    if (a.empty() || empty())
+        return;
+    std::vector<LongDraw> near;
+    longDrawsNear(a, near);
+    struct Item {
+        const RunData* run; // null for a long line
+        std::uint32_t line;
+    };
+    std::vector<Item> items;
+    const auto cx0 = static_cast<std::int32_t>(a.left >> kCellShift);
+    const auto cx1 = static_cast<std::int32_t>((a.right - 1) >> kCellShift);
+    const auto cy0 = static_cast<std::int32_t>(a.top >> kCellShift);
+    const auto cy1 = static_cast<std::int32_t>((a.bottom - 1) >> kCellShift);
+    for (std::int32_t cy = cy0; cy <= cy1; ++cy) {
+        for (std::int32_t cx = cx0; cx <= cx1; ++cx) {
+            const std::int64_t ox = static_cast<std::int64_t>(cx) << kCellShift;
+            const std::int64_t oy = static_cast<std::int64_t>(cy) << kCellShift;
+            const PxRect clip = intersect(a, PxRect{ox, oy, ox + kCellSize, oy + kCellSize});
+            const Cell* cell = cellAt(cx, cy);
+            // The cell's runs and the long lines near it, in drawing order.
+            items.clear();
+            const NearBox wide(clip.left - 3, clip.top - 3, clip.right + 2, clip.bottom + 2);
+            std::size_t k = 0;
+            const auto longUntil = [&](std::uint32_t serial) {
+                for (; k < near.size() && near[k].serial < serial; ++k)
+                    if (wide(lines_[near[k].line]))
+                        items.push_back({nullptr, near[k].line});
+            };
+            if (cell) {
+                for (const auto& r : cell->runs) {
+                    longUntil(r.serial);
+                    items.push_back({&r, 0});
+                }
+            }
+            longUntil(std::numeric_limits<std::uint32_t>::max());
+            if (items.empty())
+                continue;
+            const Cell blank{cx, cy, false, {}};
+            const std::int64_t clipArea = (clip.right - clip.left) * (clip.bottom - clip.top);
+            std::int64_t lines = 0;
+            for (const Item& item : items)
+                lines += item.run ? std::int64_t(item.run->lines.size()) : 1;
+            if (lines * kCellSize < 8 * clipArea) {
+                // Few enough that each pixel is set some times over at most:
+                // in order, each draw over the last.
+                for (const Item& item : items) {
+                    const Rgb c = 0xFF000000u | (item.run ? item.run->colour : lineColours_[item.line]);
+                    const auto put = [&](std::int32_t x, std::int32_t y) {
+                        pixels[(y - area.top) * stride + (x - area.left)] = c;
+                    };
+                    if (!item.run) {
+                        forEachLinePixel(lines_[item.line], clip, put);
+                        continue;
+                    }
+                    const Run run(*this, cell ? *cell : blank, *item.run);
+                    run.forEachLine([&](std::uint32_t, const PxLine& l) { forEachLinePixel(l, clip, put); });
+                    run.forEachPoint(clip, put);
+                }
+                continue;
+            }
+            Coverage painted(ox, oy, clip);
+            for (auto it = items.rbegin(); it != items.rend() && !painted.complete(); ++it) {
+                const Rgb c = 0xFF000000u | (it->run ? it->run->colour : lineColours_[it->line]);
+                const auto put = [&](std::int32_t x, std::int32_t y) {
+                    if (painted.take(x, y))
+                        pixels[(y - area.top) * stride + (x - area.left)] = c;
+                };
+                const auto line = [&](const PxLine& l) {
+                    // A line's pixels lie within its box, widened by one.
+                    if (!painted.covers(std::min(l.x1, l.x2) - 1, std::min(l.y1, l.y2) - 1,
+                                        std::max(l.x1, l.x2) + 1, std::max(l.y1, l.y2) + 1))
+                        forEachLinePixel(l, clip, put);
+                };
+                if (!it->run) {
+                    line(lines_[it->line]);
+                    continue;
+                }
+                const Run run(*this, cell ? *cell : blank, *it->run);
+                run.forEachLine([&](std::uint32_t, const PxLine& l) { line(l); });
+                run.forEachPoint(clip, put);
+            }
+        }
+    }
 }
 
 PxRect intersect(const PxRect& a, const PxRect& b) {
@@ -232,6 +376,8 @@ void DisplayList::clear() {
     }
     indexedLines_ = 0;
     longSerial_ = 0;
+    longColour_ = 0;
+    otherLongSerial_ = 0;
     pointsDrawn_ = 0;
     linesDrawn_ = 0;
 }
@@ -256,7 +402,10 @@ DisplayList::RunData& DisplayList::lastRun(std::int32_t cx, std::int32_t cy, Rgb
         slot = static_cast<std::uint32_t>(cells_.size());
     }
     auto& runs = cells_[slot - 1].runs;
-    if (runs.empty() || runs.back().colour != colour || runs.back().serial < longSerial_) {
+    // A long line drawn since the run began lies over it where they meet,
+    // unless it has the run's colour: then the order cannot show.
+    const std::uint32_t over = colour != longColour_ ? longSerial_ : otherLongSerial_;
+    if (runs.empty() || runs.back().colour != colour || runs.back().serial < over) {
         runs.emplace_back();
         runs.back().colour = colour;
         runs.back().serial = ++serial_;
@@ -474,6 +623,10 @@ void DisplayList::drawLong(std::uint32_t index) {
     longDraws_.push_back({index, ++serial_});
     longEnds_.push_back(lines_[index]);
     longLatest_[index] = static_cast<std::uint32_t>(longDraws_.size());
+    if (lineColours_[index] != longColour_) {
+        otherLongSerial_ = longSerial_;
+        longColour_ = lineColours_[index];
+    }
     longSerial_ = serial_;
     lineStamps_[index] = serial_;
 }

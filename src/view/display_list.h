@@ -267,6 +267,8 @@ private:
     Table<PxLine> longEnds_; // per long draw: its line, for a quick pass over them all
     Table<std::uint32_t> longLatest_; // per line: 1 + its latest entry in longDraws_
     std::uint32_t longSerial_ = 0;          // serial_ of the latest long draw
+    Rgb longColour_ = 0;                    // its colour
+    std::uint32_t otherLongSerial_ = 0;     // serial_ of the latest in another colour
 
     std::uint64_t pointsDrawn_ = 0;
     std::uint64_t linesDrawn_ = 0;

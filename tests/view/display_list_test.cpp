@@ -419,6 +419,68 @@ TEST(DisplayList, LinesAddedTogetherPaintAsLinesAddedOneByOne) {
     }
 }
 
+TEST(DisplayList, DenseCellsPaintAsTheDrawsInOrder) {
+    // So many lines over a small canvas (short and long, three colours,
+    // repeats, points between) that each pixel is drawn dozens of times:
+    // painting from the latest draw back must still give the draws in order.
+    constexpr Rgb kRed = rgb(200, 0, 0);
+    const Rgb colours[] = {kBlue, kGreen, kRed};
+    for (const int count : {3000, 60000}) {
+        const std::int32_t w = 700, h = 600;
+        DisplayList list(w, h);
+        std::mt19937 rng(static_cast<unsigned>(count));
+        std::uniform_int_distribution<int> x(-50, w + 50), y(-50, h + 50), pick(0, 9);
+        struct Op {
+            bool line;
+            PxLine at;
+            Rgb colour;
+        };
+        std::vector<Op> ops;
+        for (int i = 0; i < count; ++i) {
+            const Rgb c = colours[pick(rng) % 3];
+            if (pick(rng) == 0) {
+                ops.push_back({false, {x(rng), y(rng), 0, 0}, c});
+                list.addPoint(ops.back().at.x1, ops.back().at.y1, c);
+                continue;
+            }
+            if (pick(rng) == 0 && !ops.empty()) {
+                Op again = ops[std::uniform_int_distribution<std::size_t>(0, ops.size() - 1)(rng)];
+                again.colour = c;
+                ops.push_back(again);
+            } else {
+                const int x1 = x(rng), y1 = y(rng);
+                const int reach = pick(rng) < 5 ? 40 : 5000;
+                std::uniform_int_distribution<int> d(-reach, reach);
+                ops.push_back({true, {x1, y1, x1 + d(rng), y1 + d(rng)}, c});
+            }
+            const Op& op = ops.back();
+            if (op.line)
+                list.addLine(op.at.x1, op.at.y1, op.at.x2, op.at.y2, op.colour);
+            else
+                list.addPoint(op.at.x1, op.at.y1, op.colour);
+        }
+        for (const PxRect& area : {PxRect{0, 0, w, h}, PxRect{100, 37, 641, 526}}) {
+            const auto aw = area.right - area.left, ah = area.bottom - area.top;
+            std::vector<std::uint32_t> truth(std::size_t(aw * ah), 0), painted(truth.size(), 0);
+            for (const Op& op : ops) {
+                const auto put = [&](int px, int py) {
+                    truth[std::size_t((py - area.top) * aw + (px - area.left))] =
+                        0xFF000000u | op.colour;
+                };
+                if (op.line)
+                    forEachLinePixel(op.at, area, put);
+                else if (area.contains(op.at.x1, op.at.y1))
+                    put(op.at.x1, op.at.y1);
+            }
+            list.paintInto(area, painted.data(), aw);
+            int differ = 0;
+            for (std::size_t q = 0; q < truth.size(); ++q)
+                differ += painted[q] != truth[q];
+            EXPECT_EQ(differ, 0) << count << " lines, area at " << area.left;
+        }
+    }
+}
+
 TEST(PictureSurface, SetsThePixelsTheDisplayListPaints) {
     // The same draws on a picture and on a canvas's display list, the
     // display list painted over a picture of the background: the same
