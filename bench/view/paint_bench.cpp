@@ -247,18 +247,26 @@ void paintFrame(benchmark::State& st, Input in, Mode m, Frame f, bool culled) {
     st.counters["pixels"] = double(painted);
 }
 
-// With `firstTime`, on a copy of the document that was never drawn: what
-// the first drawing after opening a file costs, before anything worked out
-// for the document can be used again.
+// A redraw as the editor makes it: on its one canvas, cleared. With
+// `firstTime`, on a new canvas and a copy of the document that was never
+// drawn: what the first drawing after opening a file costs, before anything
+// worked out for the document or memory the canvas holds can serve again.
 void drawList(benchmark::State& st, Input in, Mode m, bool firstTime) {
     std::unique_ptr<TerrainDocument> copy;
+    view::CanvasModel kept = editorCanvas();
+    if (!firstTime) {
+        // The drawing before this redraw, which leaves the canvas its memory.
+        view::ViewState state;
+        draw(input(in), m, kept, state);
+    }
     for (auto _ : st) {
         st.PauseTiming();
         if (firstTime)
             copy = std::make_unique<TerrainDocument>(input(in));
         const TerrainDocument& doc = firstTime ? *copy : input(in);
         st.ResumeTiming();
-        view::CanvasModel canvas = editorCanvas();
+        view::CanvasModel fresh = firstTime ? editorCanvas() : view::CanvasModel();
+        view::CanvasModel& canvas = firstTime ? fresh : kept;
         view::ViewState state;
         draw(doc, m, canvas, state);
         st.PauseTiming();

@@ -152,151 +152,199 @@ void DisplayList::longDrawsNear(const PxRect& area, std::vector<LongDraw>& out) 
 
 namespace {
 
-// Which pixels of one cell's clip are painted already, as painting goes from
-// the latest draw back to the earliest: the first draw to reach a pixel is
-// the one that shows. The cell is 8 x 8 blocks of 32 x 32 pixels; a draw
+// Which pixels of an area are painted already, as painting goes from the
+// latest draw back to the earliest: the first draw to reach a pixel is the
+// one that shows. The area is cut into blocks of 32 x 32 pixels; a draw
 // whose box lies in blocks that are all full can change nothing, and once
-// every block is full nothing earlier can.
+// every block is full nothing earlier can. Areas up to kMaxWidth wide.
 class Coverage {
 public:
     static constexpr int kBlockShift = 5;
-    Coverage(std::int64_t ox, std::int64_t oy, const PxRect& clip) : ox_(ox), oy_(oy) {
-        for (int b = 0; b < 64; ++b) {
-            const std::int64_t bx = ox + (std::int64_t{b & 7} << kBlockShift);
-            const std::int64_t by = oy + (std::int64_t{b >> 3} << kBlockShift);
-            const PxRect part = intersect(clip, PxRect{bx, by, bx + 32, by + 32});
-            left_[b] = part.empty() ? 0 : static_cast<std::int32_t>((part.right - part.left) *
-                                                                    (part.bottom - part.top));
-            if (left_[b] == 0)
-                full_ |= std::uint64_t{1} << b;
-        }
+    static constexpr std::int64_t kMaxWidth = 64 << kBlockShift;
+    explicit Coverage(const PxRect& area)
+        : area_(area), words_((area.right - area.left + 63) >> 6),
+          columns_(static_cast<int>((area.right - area.left + 31) >> kBlockShift)),
+          rows_(static_cast<int>((area.bottom - area.top + 31) >> kBlockShift)),
+          bits_(static_cast<std::size_t>(words_ * (area.bottom - area.top)), 0),
+          left_(static_cast<std::size_t>(columns_ * rows_)), full_(static_cast<std::size_t>(rows_), 0),
+          allColumns_(columns_ == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << columns_) - 1) {
+        for (int r = 0; r < rows_; ++r)
+            for (int c = 0; c < columns_; ++c) {
+                const std::int64_t w = std::min<std::int64_t>(32, area.right - area.left - c * 32);
+                const std::int64_t h = std::min<std::int64_t>(32, area.bottom - area.top - r * 32);
+                left_[static_cast<std::size_t>(r * columns_ + c)] = static_cast<std::int32_t>(w * h);
+            }
     }
-    bool complete() const { return full_ == ~std::uint64_t{0}; }
-    // Whether every pixel of `box` (cell pixels, clamped to the cell) is painted.
+    bool complete() const { return fullRows_ == rows_; }
+    // Whether every pixel of the box (clamped to the area) is painted.
     bool covers(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) const {
-        const auto block = [&](std::int64_t v, std::int64_t o) {
-            return static_cast<int>(std::clamp<std::int64_t>((v - o) >> kBlockShift, 0, 7));
+        const auto block = [](std::int64_t v, std::int64_t origin, int count) {
+            return static_cast<int>(std::clamp<std::int64_t>((v - origin) >> kBlockShift, 0, count - 1));
         };
-        const int c0 = block(left, ox_), c1 = block(right, ox_);
-        const int r0 = block(top, oy_), r1 = block(bottom, oy_);
-        const std::uint64_t columns = (0xFFu >> (7 - c1)) & (0xFFu << c0);
-        const std::uint64_t rows =
-            (~std::uint64_t{0} >> (8 * (7 - r1))) & (~std::uint64_t{0} << (8 * r0));
-        const std::uint64_t mask = rows & (columns * 0x0101010101010101ull);
-        return (mask & ~full_) == 0;
+        const int c0 = block(left, area_.left, columns_), c1 = block(right, area_.left, columns_);
+        const int r0 = block(top, area_.top, rows_), r1 = block(bottom, area_.top, rows_);
+        const std::uint64_t mask = (~std::uint64_t{0} << c0) &
+                                   (c1 == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << c1) - 1);
+        for (int r = r0; r <= r1; ++r)
+            if ((full_[static_cast<std::size_t>(r)] & mask) != mask)
+                return false;
+        return true;
     }
     // Marks (x, y) painted; false when it was already.
     bool take(std::int32_t x, std::int32_t y) {
-        const auto lx = static_cast<unsigned>(x - ox_), ly = static_cast<unsigned>(y - oy_);
-        std::uint64_t& word = bits_[ly * 4 + (lx >> 6)];
+        const auto lx = static_cast<std::size_t>(x - area_.left);
+        const auto ly = static_cast<std::size_t>(y - area_.top);
+        std::uint64_t& word = bits_[ly * static_cast<std::size_t>(words_) + (lx >> 6)];
         const std::uint64_t bit = std::uint64_t{1} << (lx & 63);
         if (word & bit)
             return false;
         word |= bit;
-        const unsigned b = (ly >> kBlockShift) * 8 + (lx >> kBlockShift);
-        if (--left_[b] == 0)
-            full_ |= std::uint64_t{1} << b;
+        const std::size_t r = ly >> kBlockShift, c = lx >> kBlockShift;
+        if (--left_[r * static_cast<std::size_t>(columns_) + c] == 0) {
+            full_[r] |= std::uint64_t{1} << c;
+            if (full_[r] == allColumns_)
+                ++fullRows_;
+        }
         return true;
     }
 
 private:
-    std::int64_t ox_, oy_;
-    std::array<std::uint64_t, 256 * 4> bits_{};
-    std::array<std::int32_t, 64> left_{};
-    std::uint64_t full_ = 0;
+    PxRect area_;
+    std::int64_t words_;
+    int columns_, rows_;
+    std::vector<std::uint64_t> bits_;
+    std::vector<std::int32_t> left_;
+    std::vector<std::uint64_t> full_; // per row of blocks: the full ones
+    std::uint64_t allColumns_;
+    int fullRows_ = 0;
 };
 
 } // namespace
 
 void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
                             std::ptrdiff_t stride) const {
-    // Cell by cell, from the latest draw back to the earliest, each pixel set
-    // by the first draw that reaches it: where thousands of lines cross, the
-    // cell is full long before the earliest of them, which are never stepped.
     const PxRect a = intersect(area, PxRect{0, 0, width_, height_});
     if (a.empty() || empty())
         return;
+    // A crowded canvas paints its upper and lower halves on two threads.
+    if (a.bottom - a.top >= 128 && longDraws_.size() + cells_.size() >= 4096 &&
+        std::thread::hardware_concurrency() >= 2) {
+        const std::int64_t middle = (a.top + a.bottom) / 2;
+        const PxRect lower{a.left, middle, a.right, a.bottom};
+        std::thread worker([&] {
+            paintHalf(lower, pixels + (middle - area.top) * stride + (a.left - area.left), stride);
+        });
+        paintHalf(PxRect{a.left, a.top, a.right, middle},
+                  pixels + (a.top - area.top) * stride + (a.left - area.left), stride);
+        worker.join();
+        return;
+    }
+    paintHalf(a, pixels + (a.top - area.top) * stride + (a.left - area.left), stride);
+}
+
+void DisplayList::paintHalf(const PxRect& area, std::uint32_t* pixels,
+                            std::ptrdiff_t stride) const {
+    const PxRect& a = area;
+    // The long lines that may show and the runs of the cells in view, merged
+    // by their serials: the drawing order, for every pixel of the area.
     std::vector<LongDraw> near;
     longDrawsNear(a, near);
-    struct Item {
-        const RunData* run; // null for a long line
-        std::uint32_t line;
+    struct RunAt {
+        std::uint32_t serial;
+        const Cell* cell;
+        const RunData* run;
     };
-    std::vector<Item> items;
+    std::vector<RunAt> runs;
     const auto cx0 = static_cast<std::int32_t>(a.left >> kCellShift);
     const auto cx1 = static_cast<std::int32_t>((a.right - 1) >> kCellShift);
     const auto cy0 = static_cast<std::int32_t>(a.top >> kCellShift);
     const auto cy1 = static_cast<std::int32_t>((a.bottom - 1) >> kCellShift);
-    for (std::int32_t cy = cy0; cy <= cy1; ++cy) {
-        for (std::int32_t cx = cx0; cx <= cx1; ++cx) {
-            const std::int64_t ox = static_cast<std::int64_t>(cx) << kCellShift;
-            const std::int64_t oy = static_cast<std::int64_t>(cy) << kCellShift;
-            const PxRect clip = intersect(a, PxRect{ox, oy, ox + kCellSize, oy + kCellSize});
-            const Cell* cell = cellAt(cx, cy);
-            // The cell's runs and the long lines near it, in drawing order.
-            items.clear();
-            const NearBox wide(clip.left - 3, clip.top - 3, clip.right + 2, clip.bottom + 2);
-            std::size_t k = 0;
-            const auto longUntil = [&](std::uint32_t serial) {
-                for (; k < near.size() && near[k].serial < serial; ++k)
-                    if (wide(lines_[near[k].line]))
-                        items.push_back({nullptr, near[k].line});
-            };
-            if (cell) {
+    const std::int64_t aw = a.right - a.left, ah = a.bottom - a.top;
+    // About how many pixels painting takes, to choose the direction.
+    std::int64_t steps = 0;
+    for (std::int32_t cy = cy0; cy <= cy1; ++cy)
+        for (std::int32_t cx = cx0; cx <= cx1; ++cx)
+            if (const Cell* cell = cellAt(cx, cy))
                 for (const auto& r : cell->runs) {
-                    longUntil(r.serial);
-                    items.push_back({&r, 0});
+                    runs.push_back({r.serial, cell, &r});
+                    steps += std::int64_t(r.lines.size()) * kCellSize + std::int64_t(r.points.size());
                 }
-            }
-            longUntil(std::numeric_limits<std::uint32_t>::max());
-            if (items.empty())
-                continue;
-            const Cell blank{cx, cy, false, {}};
-            const std::int64_t clipArea = (clip.right - clip.left) * (clip.bottom - clip.top);
-            std::int64_t lines = 0;
-            for (const Item& item : items)
-                lines += item.run ? std::int64_t(item.run->lines.size()) : 1;
-            if (lines * kCellSize < 8 * clipArea) {
-                // Few enough that each pixel is set some times over at most:
-                // in order, each draw over the last.
-                for (const Item& item : items) {
-                    const Rgb c = 0xFF000000u | (item.run ? item.run->colour : lineColours_[item.line]);
-                    const auto put = [&](std::int32_t x, std::int32_t y) {
-                        pixels[(y - area.top) * stride + (x - area.left)] = c;
-                    };
-                    if (!item.run) {
-                        forEachLinePixel(lines_[item.line], clip, put);
-                        continue;
-                    }
-                    const Run run(*this, cell ? *cell : blank, *item.run);
-                    run.forEachLine([&](std::uint32_t, const PxLine& l) { forEachLinePixel(l, clip, put); });
-                    run.forEachPoint(clip, put);
-                }
-                continue;
-            }
-            Coverage painted(ox, oy, clip);
-            for (auto it = items.rbegin(); it != items.rend() && !painted.complete(); ++it) {
-                const Rgb c = 0xFF000000u | (it->run ? it->run->colour : lineColours_[it->line]);
-                const auto put = [&](std::int32_t x, std::int32_t y) {
-                    if (painted.take(x, y))
-                        pixels[(y - area.top) * stride + (x - area.left)] = c;
-                };
-                const auto line = [&](const PxLine& l) {
-                    // A line's pixels lie within its box, widened by one.
-                    if (!painted.covers(std::min(l.x1, l.x2) - 1, std::min(l.y1, l.y2) - 1,
-                                        std::max(l.x1, l.x2) + 1, std::max(l.y1, l.y2) + 1))
-                        forEachLinePixel(l, clip, put);
-                };
-                if (!it->run) {
-                    line(lines_[it->line]);
-                    continue;
-                }
-                const Run run(*this, cell ? *cell : blank, *it->run);
-                run.forEachLine([&](std::uint32_t, const PxLine& l) { line(l); });
-                run.forEachPoint(clip, put);
-            }
-        }
+    std::sort(runs.begin(), runs.end(),
+              [](const RunAt& x, const RunAt& y) { return x.serial < y.serial; });
+    for (const auto& d : near) {
+        const PxLine& l = lines_[d.line];
+        steps += std::min<std::int64_t>(std::max(std::abs(std::int64_t{l.x2} - l.x1),
+                                                 std::abs(std::int64_t{l.y2} - l.y1)) + 1,
+                                        aw + ah);
     }
+    const auto colourOf = [](Rgb c) { return 0xFF000000u | c; };
+    const auto paintRun = [&](const RunAt& r, const auto& put) {
+        const std::int64_t ox = static_cast<std::int64_t>(r.cell->cx) << kCellShift;
+        const std::int64_t oy = static_cast<std::int64_t>(r.cell->cy) << kCellShift;
+        const PxRect clip = intersect(a, PxRect{ox, oy, ox + kCellSize, oy + kCellSize});
+        const Run run(*this, *r.cell, *r.run);
+        run.forEachLine([&](std::uint32_t, const PxLine& l) { put.line(l, clip); });
+        run.forEachPoint(clip, put.point);
+    };
+
+    if (steps < 64 * aw * ah || aw > Coverage::kMaxWidth) {
+        // Each pixel set a few times over at most: in order, each draw over
+        // the last.
+        std::uint32_t c = 0;
+        const auto set = [&](std::int32_t x, std::int32_t y) {
+            pixels[(y - area.top) * stride + (x - area.left)] = c;
+        };
+        struct {
+            decltype(set)& point;
+            void line(const PxLine& l, const PxRect& clip) const { forEachLinePixel(l, clip, point); }
+        } put{set};
+        std::size_t k = 0;
+        for (const RunAt& r : runs) {
+            for (; k < near.size() && near[k].serial < r.serial; ++k) {
+                c = colourOf(lineColours_[near[k].line]);
+                forEachLinePixel(lines_[near[k].line], a, set);
+            }
+            c = colourOf(r.run->colour);
+            paintRun(r, put);
+        }
+        for (; k < near.size(); ++k) {
+            c = colourOf(lineColours_[near[k].line]);
+            forEachLinePixel(lines_[near[k].line], a, set);
+        }
+        return;
+    }
+    // Thousands of lines over each pixel: from the latest draw back, each
+    // pixel set by the first that reaches it; the area fills long before the
+    // earliest draws, which are then never stepped.
+    Coverage painted(a);
+    std::uint32_t c = 0;
+    const auto set = [&](std::int32_t x, std::int32_t y) {
+        if (painted.take(x, y))
+            pixels[(y - area.top) * stride + (x - area.left)] = c;
+    };
+    struct {
+        decltype(set)& point;
+        const Coverage& painted;
+        void line(const PxLine& l, const PxRect& clip) const {
+            // A line's pixels lie within its box, widened by one.
+            if (!painted.covers(std::min(l.x1, l.x2) - 1, std::min(l.y1, l.y2) - 1,
+                                std::max(l.x1, l.x2) + 1, std::max(l.y1, l.y2) + 1))
+                forEachLinePixel(l, clip, point);
+        }
+    } put{set, painted};
+    std::size_t k = near.size();
+    const auto longsAfter = [&](std::uint32_t serial) {
+        for (; k > 0 && near[k - 1].serial > serial && !painted.complete(); --k) {
+            c = colourOf(lineColours_[near[k - 1].line]);
+            put.line(lines_[near[k - 1].line], a);
+        }
+    };
+    for (auto it = runs.rbegin(); it != runs.rend() && !painted.complete(); ++it) {
+        longsAfter(it->serial);
+        c = colourOf(it->run->colour);
+        paintRun(*it, put);
+    }
+    longsAfter(0);
 }
 
 PxRect intersect(const PxRect& a, const PxRect& b) {
@@ -356,7 +404,8 @@ void DisplayList::clear() {
         lineColours_.clear();
         lineStamps_.clear();
         lineIndexed_.clear();
-        std::fill(lineTable_.begin(), lineTable_.end(), 0u);
+        if (indexedLines_ > 0)
+            std::fill(lineTable_.begin(), lineTable_.end(), 0u);
         lineCells_.clear();
         lineCellsAt_.assign(1, 0);
         longDraws_.clear();

@@ -211,6 +211,8 @@ private:
     };
 
     static bool isLong(const PxLine& l);
+    // paintInto for an area within the canvas, pixels[0] at its top-left.
+    void paintHalf(const PxRect& area, std::uint32_t* pixels, std::ptrdiff_t stride) const;
     // A line as pixelLine leaves it, and what addLine does with it.
     struct Placed {
         enum Kind : std::uint8_t { kNone, kShort, kLong };
