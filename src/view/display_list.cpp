@@ -599,9 +599,10 @@ DisplayList::Placed DisplayList::place(double x1, double y1, double x2, double y
     const auto on = [](std::int32_t v, std::int32_t side) { return v >= 0 && v <= side; };
     const bool inside = on(p.line.x1, width_) && on(p.line.x2, width_) && on(p.line.y1, height_) &&
                         on(p.line.y2, height_);
-    p.kind = !isLong(p.line)                  ? Placed::kShort
-             : inside || passesOver(p.line) ? Placed::kLong
-                                              : Placed::kNone;
+    // Every line of a batch, short ones too, is kept with the long lines:
+    // putting thousands of lines into the cells they pass over costs far
+    // more than the quick pass a frame makes over the list.
+    p.kept = inside || passesOver(p.line);
     return p;
 }
 
@@ -637,10 +638,8 @@ void DisplayList::addPlacedLines(std::size_t count, const PlaceRange& placeRange
         }
         for (std::size_t i = 0; i < n; ++i) {
             const Placed& p = placed[i];
-            if (p.kind == Placed::kLong)
+            if (p.kept)
                 drawLong(newLine(p.line, p.colour, false));
-            else if (p.kind == Placed::kShort)
-                addPixelLine(p.line, p.colour);
         }
     }
 }

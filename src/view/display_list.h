@@ -137,8 +137,9 @@ public:
     // one, with the work of placing them on the canvas shared between two
     // threads: ends(i, x1, y1, x2, y2) sets line i's ends in pixels and
     // returns its colour, and may be called from either thread. For draws
-    // that repeat few lines: a long line is not looked up among those
-    // already kept (a repeat is kept again, and paints the same pixels).
+    // that repeat few lines: every line is kept with the long lines, short
+    // or not, and is not looked up among those already kept (a repeat is
+    // kept again, and paints the same pixels).
     template <class Ends> void addLines(std::size_t count, const Ends& ends);
 
     struct Stats {
@@ -213,12 +214,11 @@ private:
     static bool isLong(const PxLine& l);
     // paintInto for an area within the canvas, pixels[0] at its top-left.
     void paintHalf(const PxRect& area, std::uint32_t* pixels, std::ptrdiff_t stride) const;
-    // A line as pixelLine leaves it, and what addLine does with it.
+    // A line as pixelLine leaves it, and whether it passes over the canvas.
     struct Placed {
-        enum Kind : std::uint8_t { kNone, kShort, kLong };
         PxLine line;
         Rgb colour = 0;
-        Kind kind = kNone;
+        bool kept = false;
     };
     Placed place(double x1, double y1, double x2, double y2, Rgb colour) const;
     // placeRange(first, last, out) places lines first..last - 1 into out[0..].
