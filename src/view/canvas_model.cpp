@@ -166,13 +166,23 @@ void PictureSurface::flush() {
 }
 
 void PictureSurface::paintDraws(std::size_t first, std::size_t last) {
+    // Where the draws would set each pixel dozens of times over, they are
+    // taken from the last back, each pixel set by the first to reach it.
+    std::int64_t steps = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        const PxLine& l = batch_[i].line;
+        steps += std::min<std::int64_t>(std::max(std::abs(std::int64_t{l.x2} - l.x1),
+                                                 std::abs(std::int64_t{l.y2} - l.y1)) + 1,
+                                        std::int64_t{width_} + height_);
+    }
+    const bool backward = steps >= 16 * std::int64_t{width_} * height_;
     const std::int64_t middle = height_ / 2;
     if (last - first < 4096 || middle == 0) {
-        paintBand(first, last, 0, height_);
+        paintBand(first, last, 0, height_, backward);
         return;
     }
-    std::thread lower([&] { paintBand(first, last, middle, height_); });
-    paintBand(first, last, 0, middle);
+    std::thread lower([&] { paintBand(first, last, middle, height_, backward); });
+    paintBand(first, last, 0, middle, backward);
     lower.join();
 }
 
@@ -192,6 +202,7 @@ template <class T> struct Steps {
     std::int64_t den = 1;
     std::ptrdiff_t along = 0;
     std::ptrdiff_t across = 0;
+    std::int64_t first = 0; // the first pixel's place along the line's longer axis
 };
 
 std::int64_t floorDiv(std::int64_t n, std::int64_t d) { // d > 0
@@ -217,7 +228,7 @@ bool stepsOf(const PxLine& l, const PxRect& clip, T* picture, std::ptrdiff_t str
     if (da == 0) {
         if (b1 < bLo || b1 > bHi)
             return false;
-        out = {picture, l.y1 * stride + l.x1, 1, 0, 0, 1, 0, 0};
+        out = {picture, l.y1 * stride + l.x1, 1, 0, 0, 1, 0, 0, a1};
         return true;
     }
     // b(a) = b1 + floor((2 (a - a1) db + da) / den) moves one way, so the a
@@ -247,6 +258,7 @@ bool stepsOf(const PxLine& l, const PxRect& clip, T* picture, std::ptrdiff_t str
     out.across = (db < 0 ? -1 : 1) * (xMajor ? stride : 1);
     out.picture = picture;
     out.at = xMajor ? b * stride + a : a * stride + b;
+    out.first = a;
     return true;
 }
 
@@ -291,11 +303,140 @@ template <class T> void stepBoth(Steps<T>& l, Steps<T>& m, T value) {
     step(m, value, m.count - n);
 }
 
+// The pixels of a band of rows that are set already, as a band is painted
+// from its last draw back, and the blocks of 32 x 32 pixels that are full,
+// as they were when last looked at (refresh()): a line that passes through
+// full blocks alone can change nothing.
+class Covered {
+public:
+    Covered(std::int64_t width, std::int64_t top, std::int64_t bottom)
+        : width_(width), top_(top), rows_(bottom - top),
+          bits_(static_cast<std::size_t>((width * rows_ + 63) / 64) + 1, 0),
+          blockColumns_((width + 31) / 32), blockRows_((rows_ + 31) / 32),
+          full_(static_cast<std::size_t>(blockColumns_ * blockRows_), 0) {}
+
+    // Marks picture element p painted; false when it was already.
+    bool take(std::int64_t p) {
+        const auto q = static_cast<std::size_t>(p - top_ * width_);
+        std::uint64_t& word = bits_[q >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (q & 63);
+        const bool fresh = !(word & bit);
+        word |= bit;
+        return fresh;
+    }
+    // Works out again which blocks are full; true when all are.
+    bool refresh() {
+        bool all = true;
+        for (std::int64_t br = 0; br < blockRows_; ++br)
+            for (std::int64_t bc = 0; bc < blockColumns_; ++bc) {
+                auto& f = full_[static_cast<std::size_t>(br * blockColumns_ + bc)];
+                if (!f) {
+                    // Row by row, the block's (up to) 32 bits at once.
+                    const std::int64_t w = std::min<std::int64_t>(32, width_ - bc * 32);
+                    const std::uint64_t mask = (std::uint64_t{1} << w) - 1;
+                    const std::int64_t y1 = std::min(rows_, br * 32 + 32);
+                    f = 1;
+                    for (std::int64_t y = br * 32; y < y1 && f; ++y) {
+                        const auto q = static_cast<std::size_t>(y * width_ + bc * 32);
+                        const std::size_t off = q & 63;
+                        std::uint64_t v = bits_[q >> 6] >> off;
+                        if (off > 64 - std::size_t(w))
+                            v |= bits_[(q >> 6) + 1] << (64 - off);
+                        f = (v & mask) == mask ? 1 : 0;
+                    }
+                }
+                all = all && f;
+            }
+        return all;
+    }
+
+    // Sets the line's pixels that nothing set yet, stepping over each stretch
+    // of 32 that can only fall in blocks that were full when last looked at.
+    template <class T> void paint(const PxLine& l, Steps<T>& st, T value) {
+        const auto [xMajor, a1, b1, a2, b2] = alongLine(l);
+        const std::int64_t aOrigin = xMajor ? 0 : top_, bOrigin = xMajor ? top_ : 0;
+        const double bLast = double((xMajor ? blockRows_ : blockColumns_) * 32 - 1);
+        const double slope = a2 > a1 ? double(b2 - b1) / double(a2 - a1) : 0;
+        const double start = double(b1 - bOrigin) - double(a1) * slope;
+        const auto block = [&](double v) {
+            return static_cast<std::int64_t>(std::clamp(v, 0.0, bLast)) >> 5;
+        };
+        std::int64_t a = st.first;
+        const std::int64_t end = st.first + st.count - 1;
+        while (a <= end) {
+            const std::int64_t c = (a - aOrigin) >> 5;
+            const std::int64_t to = std::min(end, aOrigin + c * 32 + 31);
+            const std::int64_t n = to - a + 1;
+            const double m0 = start + double(a) * slope, m1 = start + double(to) * slope;
+            bool full = true;
+            for (std::int64_t r = block(std::min(m0, m1) - 1);
+                 full && r <= block(std::max(m0, m1) + 1); ++r)
+                full = full_[static_cast<std::size_t>(xMajor ? r * blockColumns_ + c
+                                                             : c * blockColumns_ + r)] != 0;
+            if (full)
+                jump(st, n);
+            else
+                stepUncovered(st, value, n);
+            a = to + 1;
+        }
+    }
+
+private:
+    // n pixels on, setting none.
+    template <class T> static void jump(Steps<T>& l, std::int64_t n) {
+        const std::int64_t t = l.s + n * l.grow;
+        const std::int64_t moves = t / l.den;
+        l.s = t - moves * l.den;
+        l.at += n * l.along + moves * l.across;
+    }
+    // n pixels on, setting those nothing set yet.
+    template <class T> void stepUncovered(Steps<T>& l, T value, std::int64_t n) {
+        T* const picture = l.picture;
+        std::ptrdiff_t p = l.at;
+        std::int64_t s = l.s;
+        for (; n > 0; --n) {
+            if (take(p))
+                picture[p] = value;
+            s += l.grow;
+            const bool moved = s >= l.den;
+            s -= moved ? l.den : 0;
+            p += moved ? l.along + l.across : l.along;
+        }
+        l.at = p;
+        l.s = s;
+    }
+
+    std::int64_t width_, top_, rows_;
+    std::vector<std::uint64_t> bits_;
+    std::int64_t blockColumns_, blockRows_;
+    std::vector<std::uint8_t> full_;
+};
+
 } // namespace
 
 void PictureSurface::paintBand(std::size_t first, std::size_t last, std::int64_t top,
-                               std::int64_t bottom) {
+                               std::int64_t bottom, bool backward) {
     const PxRect band{0, top, width_, bottom};
+    if (backward) {
+        const auto paint = [&](auto* picture, auto valueOf) {
+            using T = std::remove_pointer_t<decltype(picture)>;
+            Covered covered(width_, top, bottom);
+            Steps<T> next;
+            constexpr std::size_t kLook = 2048; // draws between looks at the full blocks
+            for (std::size_t i = last, n = 0; i > first; --i, ++n) {
+                if (n % kLook == kLook - 1 && covered.refresh())
+                    return;
+                const Draw& d = batch_[i - 1];
+                if (stepsOf(d.line, band, picture, width_, next))
+                    covered.paint(d.line, next, valueOf(d.colour));
+            }
+        };
+        if (colours_.empty())
+            paint(indices_.data(), [](Rgb index) { return static_cast<std::uint8_t>(index); });
+        else
+            paint(colours_.data(), [](Rgb colour) { return colour; });
+        return;
+    }
     const auto paint = [&](auto* picture, auto valueOf) {
         using T = std::remove_pointer_t<decltype(picture)>;
         Steps<T> waiting, next;

@@ -135,12 +135,15 @@ private:
         PxLine line; // a point is a line from the pixel to itself
         Rgb colour;
     };
-    static constexpr std::size_t kBatch = 1 << 16;
+    // Large enough that, where lines cross each pixel hundreds of times,
+    // most of a batch lies under later draws of the same batch.
+    static constexpr std::size_t kBatch = 1 << 18;
     void add(const Draw& draw);
     void flush();
     // Sets the pixels of batch_[first, last), over two threads when many.
     void paintDraws(std::size_t first, std::size_t last);
-    void paintBand(std::size_t first, std::size_t last, std::int64_t top, std::int64_t bottom);
+    void paintBand(std::size_t first, std::size_t last, std::int64_t top, std::int64_t bottom,
+                   bool backward);
     std::size_t at(std::int64_t x, std::int64_t y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                static_cast<std::size_t>(x);
