@@ -125,7 +125,8 @@ bool DisplayList::isLong(const PxLine& l) {
     return std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) > kLongLine;
 }
 
-void DisplayList::longDrawsNear(const PxRect& area, std::vector<LongDraw>& out) const {
+void DisplayList::longDrawsNear(const PxRect& area, std::vector<LongDraw>& out,
+                                bool exactly) const {
     out.clear();
     // Nearly every long line passes far from the area: a quick test (which
     // the compiler spreads over vector lanes) for a block of lines at a time
@@ -144,7 +145,7 @@ void DisplayList::longDrawsNear(const PxRect& area, std::vector<LongDraw>& out) 
                 continue;
             const std::size_t k = first + i;
             const auto& d = longDraws_[k];
-            if (longLatest_[d.line] == k + 1 && lineNear(lines_[d.line], area))
+            if (longLatest_[d.line] == k + 1 && (!exactly || lineNear(lines_[d.line], area)))
                 out.push_back(d);
         }
     }
@@ -226,29 +227,30 @@ void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
     const PxRect a = intersect(area, PxRect{0, 0, width_, height_});
     if (a.empty() || empty())
         return;
+    std::vector<LongDraw> near;
+    longDrawsNear(a, near, false);
     // A crowded canvas paints its upper and lower halves on two threads.
     if (a.bottom - a.top >= 128 && longDraws_.size() + cells_.size() >= 4096 &&
         std::thread::hardware_concurrency() >= 2) {
         const std::int64_t middle = (a.top + a.bottom) / 2;
         const PxRect lower{a.left, middle, a.right, a.bottom};
         std::thread worker([&] {
-            paintHalf(lower, pixels + (middle - area.top) * stride + (a.left - area.left), stride);
+            paintHalf(lower, near, pixels + (middle - area.top) * stride + (a.left - area.left),
+                      stride);
         });
-        paintHalf(PxRect{a.left, a.top, a.right, middle},
+        paintHalf(PxRect{a.left, a.top, a.right, middle}, near,
                   pixels + (a.top - area.top) * stride + (a.left - area.left), stride);
         worker.join();
         return;
     }
-    paintHalf(a, pixels + (a.top - area.top) * stride + (a.left - area.left), stride);
+    paintHalf(a, near, pixels + (a.top - area.top) * stride + (a.left - area.left), stride);
 }
 
-void DisplayList::paintHalf(const PxRect& area, std::uint32_t* pixels,
-                            std::ptrdiff_t stride) const {
+void DisplayList::paintHalf(const PxRect& area, const std::vector<LongDraw>& near,
+                            std::uint32_t* pixels, std::ptrdiff_t stride) const {
     const PxRect& a = area;
     // The long lines that may show and the runs of the cells in view, merged
     // by their serials: the drawing order, for every pixel of the area.
-    std::vector<LongDraw> near;
-    longDrawsNear(a, near);
     struct RunAt {
         std::uint32_t serial;
         const Cell* cell;

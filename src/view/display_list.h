@@ -212,8 +212,10 @@ private:
     };
 
     static bool isLong(const PxLine& l);
-    // paintInto for an area within the canvas, pixels[0] at its top-left.
-    void paintHalf(const PxRect& area, std::uint32_t* pixels, std::ptrdiff_t stride) const;
+    // paintInto for an area within the canvas, pixels[0] at its top-left,
+    // `near` holding at least the long draws that may show in it.
+    void paintHalf(const PxRect& area, const std::vector<LongDraw>& near, std::uint32_t* pixels,
+                   std::ptrdiff_t stride) const;
     // A line as pixelLine leaves it, and whether it passes over the canvas.
     struct Placed {
         PxLine line;
@@ -230,7 +232,9 @@ private:
     std::uint32_t newLine(const PxLine& l, Rgb colour, bool indexed);
     void drawLong(std::uint32_t index);
     // The latest draws of long lines that may show in `area`, in drawing order.
-    void longDrawsNear(const PxRect& area, std::vector<LongDraw>& out) const;
+    // With `exactly` false, also some that pass close by (no pixel of them
+    // can lie in the area, which costs a painter nothing).
+    void longDrawsNear(const PxRect& area, std::vector<LongDraw>& out, bool exactly = true) const;
     // f(clip, run) for cell (cx, cy), its runs merged by drawing order with
     // those of `near` that may show in it.
     template <class F>
