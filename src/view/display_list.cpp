@@ -229,9 +229,14 @@ void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
         return;
     std::vector<LongDraw> near;
     longDrawsNear(a, near, false);
-    // A crowded canvas paints its upper and lower halves on two threads.
-    if (a.bottom - a.top >= 128 && longDraws_.size() + cells_.size() >= 4096 &&
-        std::thread::hardware_concurrency() >= 2) {
+    // A crowded view paints its upper and lower halves on two threads.
+    std::size_t work = near.size();
+    for (std::int64_t cy = a.top >> kCellShift; cy <= (a.bottom - 1) >> kCellShift; ++cy)
+        for (std::int64_t cx = a.left >> kCellShift; cx <= (a.right - 1) >> kCellShift; ++cx)
+            if (const Cell* cell = cellAt(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)))
+                for (const auto& r : cell->runs)
+                    work += r.lines.size() + r.points.size() / 16 + (r.bits ? 256 : 0);
+    if (a.bottom - a.top >= 128 && work >= 4096 && std::thread::hardware_concurrency() >= 2) {
         const std::int64_t middle = (a.top + a.bottom) / 2;
         const PxRect lower{a.left, middle, a.right, a.bottom};
         std::thread worker([&] {
