@@ -16,10 +16,17 @@
 // A line is stored once and referred to by every cell it passes over. A
 // long line (more than kLongLine pixels along its longer axis) would pass
 // over hundreds of cells, so it is kept apart, in drawing order, and found
-// at paint time by testing it against the area asked for; runs older than
-// the latest long line take nothing new, which keeps each cell's order
-// against the long lines exact. A long line drawn again hides its earlier
-// draw, which is then never painted. Its pixels are worked out here (forEachLinePixel), not by the
+// at paint time by a quick pass over all of them; a run older than the
+// latest long line of another colour takes nothing new, which keeps each
+// cell's order against the long lines exact. A long line drawn again hides
+// its earlier draw, which is then never painted. Lines drawn together
+// (addLines: a whole Show Polygons) all go to that ordered list, short ones
+// too, since filling cells costs more than the pass.
+//
+// Painting merges the runs in view and the long lines by drawing order.
+// Where lines cross each pixel dozens of times it goes from the latest draw
+// back instead, each pixel set by the first draw to reach it, and stops
+// stepping where the view is already full. Its pixels are worked out here (forEachLinePixel), not by the
 // painter: a toolkit's line drawing cut at a window's edge may wander by a pixel from the uncut
 // line, and the canvas's lines must not shift as it is panned. Painting a cell gives exactly the
 // line's pixels that lie in the cell, so every pixel of the canvas comes out as the drawing order
