@@ -137,7 +137,7 @@ private:
     };
     // Large enough that, where lines cross each pixel hundreds of times,
     // most of a batch lies under later draws of the same batch.
-    static constexpr std::size_t kBatch = 1 << 18;
+    static constexpr std::size_t kBatch = 1 << 19;
     void add(const Draw& draw);
     void flush();
     // Sets the pixels of batch_[first, last), over two threads when many.
