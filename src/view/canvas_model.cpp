@@ -262,12 +262,12 @@ bool stepsOf(const PxLine& l, const PxRect& clip, T* picture, std::ptrdiff_t str
     return true;
 }
 
-template <class T> void step(Steps<T>& l, T value, std::int64_t n) {
-    T* const picture = l.picture;
+// n pixels on, calling set(p) for each picture element p.
+template <class T, class Set> void stepWith(Steps<T>& l, std::int64_t n, Set&& set) {
     std::ptrdiff_t p = l.at;
     std::int64_t s = l.s;
     for (; n > 0; --n) {
-        picture[p] = value;
+        set(p);
         s += l.grow;
         const bool moved = s >= l.den;
         s -= moved ? l.den : 0;
@@ -275,6 +275,11 @@ template <class T> void step(Steps<T>& l, T value, std::int64_t n) {
     }
     l.at = p;
     l.s = s;
+}
+
+template <class T> void step(Steps<T>& l, T value, std::int64_t n) {
+    T* const picture = l.picture;
+    stepWith(l, n, [&](std::ptrdiff_t p) { picture[p] = value; });
 }
 
 // Two lines of one colour at once: their order cannot show, and stepping
@@ -392,18 +397,10 @@ private:
     // n pixels on, setting those nothing set yet.
     template <class T> void stepUncovered(Steps<T>& l, T value, std::int64_t n) {
         T* const picture = l.picture;
-        std::ptrdiff_t p = l.at;
-        std::int64_t s = l.s;
-        for (; n > 0; --n) {
+        stepWith(l, n, [&](std::ptrdiff_t p) {
             if (take(p))
                 picture[p] = value;
-            s += l.grow;
-            const bool moved = s >= l.den;
-            s -= moved ? l.den : 0;
-            p += moved ? l.along + l.across : l.along;
-        }
-        l.at = p;
-        l.s = s;
+        });
     }
 
     std::int64_t width_, top_, rows_;
