@@ -155,9 +155,9 @@ namespace {
 
 // Which pixels of an area are painted already, as painting goes from the
 // latest draw back to the earliest: the first draw to reach a pixel is the
-// one that shows. The area is cut into blocks of 32 x 32 pixels; a draw
-// whose box lies in blocks that are all full can change nothing, and once
-// every block is full nothing earlier can. Areas up to kMaxWidth wide.
+// one that shows. The area is cut into blocks of 32 x 32 pixels; a line
+// that passes through full blocks alone can change nothing, and once every
+// block is full nothing earlier can. Areas up to kMaxWidth wide.
 class Coverage {
 public:
     static constexpr int kBlockShift = 5;
@@ -177,18 +177,39 @@ public:
             }
     }
     bool complete() const { return fullRows_ == rows_; }
-    // Whether every pixel of the box (clamped to the area) is painted.
-    bool covers(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) const {
-        const auto block = [](std::int64_t v, std::int64_t origin, int count) {
-            return static_cast<int>(std::clamp<std::int64_t>((v - origin) >> kBlockShift, 0, count - 1));
+    // Whether every block a pixel of the line can fall in is full: the
+    // blocks along it, a column (or row) of blocks at a time.
+    bool coversLine(const PxLine& l) const {
+        const auto [xMajor, a1, b1, a2, b2] = alongLine(l);
+        const std::int64_t aOrigin = xMajor ? area_.left : area_.top;
+        const std::int64_t bOrigin = xMajor ? area_.top : area_.left;
+        const int aBlocks = xMajor ? columns_ : rows_, bBlocks = xMajor ? rows_ : columns_;
+        const std::int64_t lo = std::max<std::int64_t>(a1 - aOrigin, 0);
+        const std::int64_t hi = std::min<std::int64_t>(a2 - aOrigin, std::int64_t{aBlocks} * 32 - 1);
+        if (lo > hi)
+            return true;
+        const double slope = a2 > a1 ? double(b2 - b1) / double(a2 - a1) : 0;
+        const double start = double(b1 - bOrigin) + double(aOrigin - a1) * slope;
+        const double bLast = double(bBlocks) * 32 - 1;
+        const auto block = [&](double v) {
+            return static_cast<int>(static_cast<std::int64_t>(std::clamp(v, 0.0, bLast)) >> kBlockShift);
         };
-        const int c0 = block(left, area_.left, columns_), c1 = block(right, area_.left, columns_);
-        const int r0 = block(top, area_.top, rows_), r1 = block(bottom, area_.top, rows_);
-        const std::uint64_t mask = (~std::uint64_t{0} << c0) &
-                                   (c1 == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << c1) - 1);
-        for (int r = r0; r <= r1; ++r)
-            if ((full_[static_cast<std::size_t>(r)] & mask) != mask)
-                return false;
+        for (std::int64_t c = lo >> kBlockShift; c <= hi >> kBlockShift; ++c) {
+            const std::int64_t from = std::max(lo, c << kBlockShift);
+            const std::int64_t to = std::min(hi, ((c + 1) << kBlockShift) - 1);
+            const double m0 = start + double(from) * slope, m1 = start + double(to) * slope;
+            const int r0 = block(std::min(m0, m1) - 1), r1 = block(std::max(m0, m1) + 1);
+            if (xMajor) {
+                for (int r = r0; r <= r1; ++r)
+                    if (!((full_[static_cast<std::size_t>(r)] >> c) & 1))
+                        return false;
+            } else {
+                const std::uint64_t mask = (~std::uint64_t{0} << r0) &
+                                           (r1 == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << r1) - 1);
+                if ((full_[static_cast<std::size_t>(c)] & mask) != mask)
+                    return false;
+            }
+        }
         return true;
     }
     // Marks (x, y) painted; false when it was already.
@@ -333,9 +354,7 @@ void DisplayList::paintHalf(const PxRect& area, const std::vector<LongDraw>& nea
         decltype(set)& point;
         const Coverage& painted;
         void line(const PxLine& l, const PxRect& clip) const {
-            // A line's pixels lie within its box, widened by one.
-            if (!painted.covers(std::min(l.x1, l.x2) - 1, std::min(l.y1, l.y2) - 1,
-                                std::max(l.x1, l.x2) + 1, std::max(l.y1, l.y2) + 1))
+            if (!painted.coversLine(l))
                 forEachLinePixel(l, clip, point);
         }
     } put{set, painted};
