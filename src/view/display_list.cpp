@@ -128,6 +128,21 @@ bool DisplayList::isLong(const PxLine& l) {
 void DisplayList::longDrawsNear(const PxRect& area, std::vector<LongDraw>& out,
                                 bool exactly) const {
     out.clear();
+    const std::size_t count = longEnds_.size();
+    if (count < (std::size_t{1} << 16) || std::thread::hardware_concurrency() < 2) {
+        longDrawsNear(area, out, exactly, 0, count);
+        return;
+    }
+    // Many: the later half on another thread, then after the earlier.
+    std::vector<LongDraw> later;
+    std::thread worker([&] { longDrawsNear(area, later, exactly, count / 2, count); });
+    longDrawsNear(area, out, exactly, 0, count / 2);
+    worker.join();
+    out.insert(out.end(), later.begin(), later.end());
+}
+
+void DisplayList::longDrawsNear(const PxRect& area, std::vector<LongDraw>& out, bool exactly,
+                                std::size_t from, std::size_t to) const {
     // Nearly every long line passes far from the area: a quick test (which
     // the compiler spreads over vector lanes) for a block of lines at a time
     // leaves the few that may meet the box lineNear tests against, widened
@@ -135,8 +150,8 @@ void DisplayList::longDrawsNear(const PxRect& area, std::vector<LongDraw>& out,
     const NearBox box(area.left - 2, area.top - 2, area.right + 1, area.bottom + 1);
     constexpr std::size_t kBlock = 1024;
     std::array<std::uint8_t, kBlock> meets;
-    for (std::size_t first = 0; first < longEnds_.size(); first += kBlock) {
-        const std::size_t n = std::min(kBlock, longEnds_.size() - first);
+    for (std::size_t first = from; first < to; first += kBlock) {
+        const std::size_t n = std::min(kBlock, to - first);
         const PxLine* ends = longEnds_.data() + first;
         for (std::size_t i = 0; i < n; ++i)
             meets[i] = static_cast<std::uint8_t>(box(ends[i]));

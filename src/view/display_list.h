@@ -242,6 +242,9 @@ private:
     // With `exactly` false, also some that pass close by (no pixel of them
     // can lie in the area, which costs a painter nothing).
     void longDrawsNear(const PxRect& area, std::vector<LongDraw>& out, bool exactly = true) const;
+    // Those among long draws from..to - 1, added to `out`.
+    void longDrawsNear(const PxRect& area, std::vector<LongDraw>& out, bool exactly,
+                       std::size_t from, std::size_t to) const;
     // f(clip, run) for cell (cx, cy), its runs merged by drawing order with
     // those of `near` that may show in it.
     template <class F>
