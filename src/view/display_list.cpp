@@ -431,16 +431,7 @@ void DisplayList::clear() {
     // A redraw fills the line tables to about the same size again: while
     // they are modest, their memory is kept for it (touching fresh pages
     // costs more than the drawing), and given back past that.
-    const std::size_t held = lines_.capacity() * sizeof(PxLine) +
-                             lineIndexed_.capacity() +
-                             (lineColours_.capacity() + lineStamps_.capacity() +
-                              lineTable_.capacity() + lineCells_.capacity() +
-                              lineCellsAt_.capacity() + longLatest_.capacity()) *
-                                 sizeof(std::uint32_t) +
-                             longDraws_.capacity() * sizeof(LongDraw) +
-              longEnds_.capacity() * sizeof(PxLine) +
-                             longEnds_.capacity() * sizeof(PxLine);
-    if (held <= kKeptLineBytes) {
+    if (lineTableBytes() <= kKeptLineBytes) {
         lines_.clear();
         lineColours_.clear();
         lineStamps_.clear();
@@ -784,6 +775,15 @@ void DisplayList::placeLines() {
     std::fill(lineStamps_.begin(), lineStamps_.end(), 0u);
 }
 
+std::size_t DisplayList::lineTableBytes() const {
+    return lines_.capacity() * sizeof(PxLine) + lineColours_.capacity() * sizeof(Rgb) +
+           lineStamps_.capacity() * sizeof(std::uint32_t) + lineIndexed_.capacity() +
+           lineTable_.capacity() * sizeof(std::uint32_t) +
+           (lineCells_.capacity() + lineCellsAt_.capacity()) * sizeof(std::uint32_t) +
+           longDraws_.capacity() * sizeof(LongDraw) + longEnds_.capacity() * sizeof(PxLine) +
+           longLatest_.capacity() * sizeof(std::uint32_t);
+}
+
 DisplayList::Stats DisplayList::stats() const {
     Stats s;
     s.pointsDrawn = pointsDrawn_;
@@ -792,13 +792,7 @@ DisplayList::Stats DisplayList::stats() const {
     s.longDraws = longDraws_.size();
     s.cells = cells_.size();
     s.bytes = grid_.capacity() * sizeof(std::uint32_t) + cells_.capacity() * sizeof(Cell) +
-              lines_.capacity() * sizeof(PxLine) + lineColours_.capacity() * sizeof(Rgb) +
-              lineStamps_.capacity() * sizeof(std::uint32_t) + lineIndexed_.capacity() +
-              lineTable_.capacity() * sizeof(std::uint32_t) +
-              (lineCells_.capacity() + lineCellsAt_.capacity()) * sizeof(std::uint32_t) +
-              longDraws_.capacity() * sizeof(LongDraw) +
-              longEnds_.capacity() * sizeof(PxLine) +
-              longLatest_.capacity() * sizeof(std::uint32_t);
+              lineTableBytes();
     std::vector<std::uint16_t> distinct;
     for (const auto& cell : cells_) {
         s.runs += cell.runs.size();

@@ -260,6 +260,8 @@ private:
     void indexLine(std::uint32_t index);
     void growLineTable();
     void placeLines();
+    // The memory the line tables hold, capacities included.
+    std::size_t lineTableBytes() const;
 
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
