@@ -358,32 +358,25 @@ public:
     // Sets the line's pixels that nothing set yet, stepping over each stretch
     // of 32 that can only fall in blocks that were full when last looked at.
     template <class T> void paint(const PxLine& l, Steps<T>& st, T value) {
-        const auto [xMajor, a1, b1, a2, b2] = alongLine(l);
-        const std::int64_t aOrigin = xMajor ? 0 : top_, bOrigin = xMajor ? top_ : 0;
-        const double bLast = double((xMajor ? blockRows_ : blockColumns_) * 32 - 1);
-        const double slope = a2 > a1 ? double(b2 - b1) / double(a2 - a1) : 0;
-        const double start = double(b1 - bOrigin) - double(a1) * slope;
-        const auto block = [&](double v) {
-            return static_cast<std::int64_t>(std::clamp(v, 0.0, bLast)) >> 5;
-        };
-        std::int64_t a = st.first;
-        const std::int64_t end = st.first + st.count - 1;
-        while (a <= end) {
-            const std::int64_t c = (a - aOrigin) >> 5;
-            const std::int64_t to = std::min(end, aOrigin + c * 32 + 31);
-            const std::int64_t n = to - a + 1;
-            const double m0 = start + double(a) * slope, m1 = start + double(to) * slope;
-            bool full = true;
-            for (std::int64_t r = block(std::min(m0, m1) - 1);
-                 full && r <= block(std::max(m0, m1) + 1); ++r)
-                full = full_[static_cast<std::size_t>(xMajor ? r * blockColumns_ + c
-                                                             : c * blockColumns_ + r)] != 0;
-            if (full)
-                jump(st, n);
-            else
-                stepUncovered(st, value, n);
-            a = to + 1;
-        }
+        const AlongLine along = alongLine(l);
+        const bool xMajor = along.xMajor;
+        const std::int64_t origin = xMajor ? 0 : top_;
+        const std::int64_t lo = st.first - origin;
+        forEachBlockAlong(along, origin, xMajor ? top_ : 0, lo, lo + st.count - 1,
+                          xMajor ? blockRows_ : blockColumns_,
+                          [&](std::int64_t c, std::int64_t from, std::int64_t to, std::int64_t r0,
+                              std::int64_t r1) {
+                              bool full = true;
+                              for (std::int64_t r = r0; full && r <= r1; ++r)
+                                  full = full_[static_cast<std::size_t>(
+                                             xMajor ? r * blockColumns_ + c
+                                                    : c * blockColumns_ + r)] != 0;
+                              if (full)
+                                  jump(st, to - from + 1);
+                              else
+                                  stepUncovered(st, value, to - from + 1);
+                              return true;
+                          });
     }
 
 private:

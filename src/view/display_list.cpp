@@ -195,37 +195,26 @@ public:
     // Whether every block a pixel of the line can fall in is full: the
     // blocks along it, a column (or row) of blocks at a time.
     bool coversLine(const PxLine& l) const {
-        const auto [xMajor, a1, b1, a2, b2] = alongLine(l);
-        const std::int64_t aOrigin = xMajor ? area_.left : area_.top;
-        const std::int64_t bOrigin = xMajor ? area_.top : area_.left;
-        const int aBlocks = xMajor ? columns_ : rows_, bBlocks = xMajor ? rows_ : columns_;
-        const std::int64_t lo = std::max<std::int64_t>(a1 - aOrigin, 0);
-        const std::int64_t hi = std::min<std::int64_t>(a2 - aOrigin, std::int64_t{aBlocks} * 32 - 1);
-        if (lo > hi)
-            return true;
-        const double slope = a2 > a1 ? double(b2 - b1) / double(a2 - a1) : 0;
-        const double start = double(b1 - bOrigin) + double(aOrigin - a1) * slope;
-        const double bLast = double(bBlocks) * 32 - 1;
-        const auto block = [&](double v) {
-            return static_cast<int>(static_cast<std::int64_t>(std::clamp(v, 0.0, bLast)) >> kBlockShift);
-        };
-        for (std::int64_t c = lo >> kBlockShift; c <= hi >> kBlockShift; ++c) {
-            const std::int64_t from = std::max(lo, c << kBlockShift);
-            const std::int64_t to = std::min(hi, ((c + 1) << kBlockShift) - 1);
-            const double m0 = start + double(from) * slope, m1 = start + double(to) * slope;
-            const int r0 = block(std::min(m0, m1) - 1), r1 = block(std::max(m0, m1) + 1);
-            if (xMajor) {
-                for (int r = r0; r <= r1; ++r)
-                    if (!((full_[static_cast<std::size_t>(r)] >> c) & 1))
-                        return false;
-            } else {
-                const std::uint64_t mask = (~std::uint64_t{0} << r0) &
-                                           (r1 == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << r1) - 1);
-                if ((full_[static_cast<std::size_t>(c)] & mask) != mask)
-                    return false;
-            }
-        }
-        return true;
+        const AlongLine along = alongLine(l);
+        const bool xMajor = along.xMajor;
+        const std::int64_t origin = xMajor ? area_.left : area_.top;
+        const int blocks = xMajor ? columns_ : rows_;
+        const std::int64_t lo = std::max<std::int64_t>(along.a1 - origin, 0);
+        const std::int64_t hi = std::min<std::int64_t>(along.a2 - origin, std::int64_t{blocks} * 32 - 1);
+        return forEachBlockAlong(
+            along, origin, xMajor ? area_.top : area_.left, lo, hi, xMajor ? rows_ : columns_,
+            [&](std::int64_t c, std::int64_t, std::int64_t, std::int64_t r0, std::int64_t r1) {
+                if (xMajor) {
+                    for (std::int64_t r = r0; r <= r1; ++r)
+                        if (!((full_[static_cast<std::size_t>(r)] >> c) & 1))
+                            return false;
+                    return true;
+                }
+                const std::uint64_t mask =
+                    (~std::uint64_t{0} << r0) &
+                    (r1 == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << r1) - 1);
+                return (full_[static_cast<std::size_t>(c)] & mask) == mask;
+            });
     }
     // Marks (x, y) painted; false when it was already.
     bool take(std::int32_t x, std::int32_t y) {
