@@ -252,74 +252,64 @@ void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
     const PxRect a = intersect(area, PxRect{0, 0, width_, height_});
     if (a.empty() || empty())
         return;
-    std::vector<LongDraw> near;
-    longDrawsNear(a, near, false);
-    // A crowded view paints its upper and lower halves on two threads.
-    std::size_t work = near.size();
+    // The long lines that may show and the runs of the cells in view, merged
+    // by their serials: the drawing order, for every pixel of the area.
+    ViewDraws view;
+    longDrawsNear(a, view.near, false);
+    const std::int64_t aw = a.right - a.left, ah = a.bottom - a.top;
+    // About how many pixels painting takes: where each is set dozens of times
+    // over, painting goes from the latest draw back; where there are many,
+    // the two halves of the view are painted on two threads.
+    std::int64_t steps = 0;
     for (std::int64_t cy = a.top >> kCellShift; cy <= (a.bottom - 1) >> kCellShift; ++cy)
         for (std::int64_t cx = a.left >> kCellShift; cx <= (a.right - 1) >> kCellShift; ++cx)
             if (const Cell* cell = cellAt(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)))
-                for (const auto& r : cell->runs)
-                    work += r.lines.size() + r.points.size() / 16 + (r.bits ? 256 : 0);
-    if (a.bottom - a.top >= 128 && work >= 4096 && std::thread::hardware_concurrency() >= 2) {
-        const std::int64_t middle = (a.top + a.bottom) / 2;
-        const PxRect lower{a.left, middle, a.right, a.bottom};
-        std::thread worker([&] {
-            paintHalf(lower, near, pixels + (middle - area.top) * stride + (a.left - area.left),
-                      stride);
-        });
-        paintHalf(PxRect{a.left, a.top, a.right, middle}, near,
-                  pixels + (a.top - area.top) * stride + (a.left - area.left), stride);
-        worker.join();
-        return;
-    }
-    paintHalf(a, near, pixels + (a.top - area.top) * stride + (a.left - area.left), stride);
-}
-
-void DisplayList::paintHalf(const PxRect& area, const std::vector<LongDraw>& near,
-                            std::uint32_t* pixels, std::ptrdiff_t stride) const {
-    const PxRect& a = area;
-    // The long lines that may show and the runs of the cells in view, merged
-    // by their serials: the drawing order, for every pixel of the area.
-    struct RunAt {
-        std::uint32_t serial;
-        const Cell* cell;
-        const RunData* run;
-    };
-    std::vector<RunAt> runs;
-    const auto cx0 = static_cast<std::int32_t>(a.left >> kCellShift);
-    const auto cx1 = static_cast<std::int32_t>((a.right - 1) >> kCellShift);
-    const auto cy0 = static_cast<std::int32_t>(a.top >> kCellShift);
-    const auto cy1 = static_cast<std::int32_t>((a.bottom - 1) >> kCellShift);
-    const std::int64_t aw = a.right - a.left, ah = a.bottom - a.top;
-    // About how many pixels painting takes, to choose the direction.
-    std::int64_t steps = 0;
-    for (std::int32_t cy = cy0; cy <= cy1; ++cy)
-        for (std::int32_t cx = cx0; cx <= cx1; ++cx)
-            if (const Cell* cell = cellAt(cx, cy))
                 for (const auto& r : cell->runs) {
-                    runs.push_back({r.serial, cell, &r});
+                    view.runs.push_back({r.serial, cell, &r});
                     steps += std::int64_t(r.lines.size()) * kCellSize + std::int64_t(r.points.size());
                 }
-    std::sort(runs.begin(), runs.end(),
+    std::sort(view.runs.begin(), view.runs.end(),
               [](const RunAt& x, const RunAt& y) { return x.serial < y.serial; });
-    for (const auto& d : near) {
+    for (const auto& d : view.near) {
         const PxLine& l = lines_[d.line];
         steps += std::min<std::int64_t>(std::max(std::abs(std::int64_t{l.x2} - l.x1),
                                                  std::abs(std::int64_t{l.y2} - l.y1)) + 1,
                                         aw + ah);
     }
+    view.backward = steps >= 64 * aw * ah && aw <= Coverage::kMaxWidth;
+    if (ah >= 128 && steps >= (std::int64_t{1} << 20) && std::thread::hardware_concurrency() >= 2) {
+        const std::int64_t middle = (a.top + a.bottom) / 2;
+        const PxRect lower{a.left, middle, a.right, a.bottom};
+        std::thread worker([&] {
+            paintHalf(lower, view, pixels + (middle - area.top) * stride + (a.left - area.left),
+                      stride);
+        });
+        paintHalf(PxRect{a.left, a.top, a.right, middle}, view,
+                  pixels + (a.top - area.top) * stride + (a.left - area.left), stride);
+        worker.join();
+        return;
+    }
+    paintHalf(a, view, pixels + (a.top - area.top) * stride + (a.left - area.left), stride);
+}
+
+void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
+                            std::ptrdiff_t stride) const {
+    const PxRect& a = area;
+    const auto& near = view.near;
+    const auto& runs = view.runs;
     const auto colourOf = [](Rgb c) { return 0xFF000000u | c; };
     const auto paintRun = [&](const RunAt& r, const auto& put) {
         const std::int64_t ox = static_cast<std::int64_t>(r.cell->cx) << kCellShift;
         const std::int64_t oy = static_cast<std::int64_t>(r.cell->cy) << kCellShift;
         const PxRect clip = intersect(a, PxRect{ox, oy, ox + kCellSize, oy + kCellSize});
+        if (clip.empty())
+            return; // a cell of the other half
         const Run run(*this, *r.cell, *r.run);
         run.forEachLine([&](std::uint32_t, const PxLine& l) { put.line(l, clip); });
         run.forEachPoint(clip, put.point);
     };
 
-    if (steps < 64 * aw * ah || aw > Coverage::kMaxWidth) {
+    if (!view.backward) {
         // Each pixel set a few times over at most: in order, each draw over
         // the last.
         std::uint32_t c = 0;

@@ -228,9 +228,20 @@ private:
     };
 
     static bool isLong(const PxLine& l);
-    // paintInto for an area within the canvas, pixels[0] at its top-left,
-    // `near` holding at least the long draws that may show in it.
-    void paintHalf(const PxRect& area, const std::vector<LongDraw>& near, std::uint32_t* pixels,
+    // What a view paints: the long draws that may show, the runs of its
+    // cells in drawing order, and whether to paint from the latest back.
+    struct RunAt {
+        std::uint32_t serial;
+        const Cell* cell;
+        const RunData* run;
+    };
+    struct ViewDraws {
+        std::vector<LongDraw> near;
+        std::vector<RunAt> runs;
+        bool backward = false;
+    };
+    // paintInto for a part of the view, pixels[0] at its top-left.
+    void paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
                    std::ptrdiff_t stride) const;
     // A line as pixelLine leaves it, and whether it passes over the canvas.
     struct Placed {
