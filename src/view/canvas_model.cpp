@@ -68,6 +68,35 @@ void CanvasModel::drawLines(std::span<const LineSeg> lines) {
     });
 }
 
+void Surface::drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
+                          std::array<Rgb, 2> colours) {
+    if (!draws || at.size() < kPackedPoints)
+        return;
+    constexpr std::size_t kSlice = 1 << 16;
+    std::vector<LineSeg> slice;
+    slice.reserve(std::min(kSlice, draws->size()));
+    for (std::size_t first = 0; first < draws->size(); first += kSlice) {
+        slice.clear();
+        const std::size_t last = std::min(draws->size(), first + kSlice);
+        for (std::size_t i = first; i < last; ++i) {
+            const std::uint32_t d = (*draws)[i];
+            const Spot a = at[d >> 16], b = at[(d >> 1) & 0x7FFF];
+            slice.push_back({a.x, a.y, b.x, b.y, colours[d & 1]});
+        }
+        drawLines(slice);
+    }
+}
+
+void CanvasModel::drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
+                              std::array<Rgb, 2> colours) {
+    if (!draws || at.size() < kPackedPoints)
+        return;
+    std::vector<DisplayList::PixelSpot> placed(kPackedPoints);
+    for (std::size_t k = 0; k < kPackedPoints; ++k)
+        placed[k] = {toPixelX(at[k].x), toPixelY(at[k].y)};
+    list_.addLineSet(draws, std::move(placed), colours);
+}
+
 PictureSurface::PictureSurface(std::int32_t widthPx, std::int32_t heightPx, Rgb background)
     : width_(std::max(widthPx, 0)), height_(std::max(heightPx, 0)), background_(background) {
     clear();

@@ -7,6 +7,7 @@
 #include "display_list.h"
 #include "large_buffer.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -33,6 +34,14 @@ public:
         for (const auto& l : lines)
             drawLine(l.x1, l.y1, l.x2, l.y2, l.colour);
     }
+    // Every draw of `draws` in order, as drawLines would draw them: draw d
+    // from at[d >> 16] to at[(d >> 1) & 0x7FFF] in colours[d & 1]. `at`
+    // holds kPackedPoints points.
+    struct Spot {
+        float x = 0, y = 0;
+    };
+    virtual void drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
+                             std::array<Rgb, 2> colours);
     // True for a surface that keeps nothing but the pixels the drawing
     // leaves: a command may then leave out draws whose pixels a later draw
     // covers again, and draws that repeat earlier ones in the same colour.
@@ -78,6 +87,9 @@ public:
     void drawLine(float x1, float y1, float x2, float y2, Rgb colour) override;
     // Placed on two threads; long lines are not looked up among those kept.
     void drawLines(std::span<const LineSeg> lines) override;
+    // Kept as the set it is (see DisplayList::addLineSet): nothing per line.
+    void drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
+                     std::array<Rgb, 2> colours) override;
     bool keepsOnlyPixels() const override { return true; }
 
     const Square& square() const { return square_; }

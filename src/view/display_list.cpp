@@ -1,8 +1,10 @@
 #include "display_list.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -112,6 +114,40 @@ struct NearBox {
     }
 };
 
+// Whether a placed line passes over a canvas of width x height pixels,
+// with a margin for its rounding.
+bool passesOverCanvas(const PxLine& l, std::int32_t width, std::int32_t height) {
+    double c[4] = {double(l.x1), double(l.y1), double(l.x2), double(l.y2)};
+    return clipSegment(c, -2, -2, width + 2.0, height + 2.0);
+}
+
+// The line addLine keeps for these ends on a width x height canvas, if any.
+std::optional<PxLine> keptLine(double x1, double y1, double x2, double y2, std::int32_t width,
+                               std::int32_t height) {
+    const auto l = pixelLine(x1, y1, x2, y2, width, height);
+    if (!l)
+        return l;
+    const auto on = [](std::int32_t v, std::int32_t side) { return v >= 0 && v <= side; };
+    const bool inside = on(l->x1, width) && on(l->x2, width) && on(l->y1, height) && on(l->y2, height);
+    if (inside || passesOverCanvas(*l, width, height))
+        return l;
+    return std::nullopt;
+}
+
+// Runs part(0, 2, out0) and part(1, 2, out1), on two threads, and leaves
+// out0 followed by out1 in `out`; or part(0, 1, out) alone when not `share`.
+template <class T, class Part> void inTwoParts(bool share, std::vector<T>& out, const Part& part) {
+    if (!share) {
+        part(0, 1, out);
+        return;
+    }
+    std::vector<T> later;
+    std::thread worker([&] { part(1, 2, later); });
+    part(0, 2, out);
+    worker.join();
+    out.insert(out.end(), later.begin(), later.end());
+}
+
 } // namespace
 
 bool lineNear(const PxLine& l, const PxRect& r) {
@@ -125,23 +161,142 @@ bool DisplayList::isLong(const PxLine& l) {
     return std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) > kLongLine;
 }
 
-void DisplayList::longDrawsNear(const PxRect& area, std::vector<LongDraw>& out,
+void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
                                 bool exactly) const {
     out.clear();
+    const bool cores = std::thread::hardware_concurrency() >= 2;
+    constexpr std::size_t kShared = std::size_t{1} << 16;
+    // Many: the later half on another thread, then after the earlier.
     const std::size_t count = longEnds_.size();
-    if (count < (std::size_t{1} << 16) || std::thread::hardware_concurrency() < 2) {
-        longDrawsNear(area, out, exactly, 0, count);
+    inTwoParts(cores && count >= kShared, out, [&](int part, int parts, std::vector<NearDraw>& o) {
+        longDrawsNear(area, o, exactly, count * part / parts, count * (part + 1) / parts);
+    });
+    if (sets_.empty())
+        return;
+    // The sets' draws come after or before the long draws by their serials:
+    // merged into the same order.
+    std::vector<NearDraw> fromSets;
+    std::vector<float> centred;
+    for (const LineSet& set : sets_) {
+        // The points around the area's centre, in single precision (a point
+        // that is not a number stays one: no line reaches it).
+        const double cx = (double(area.left) + double(area.right)) / 2;
+        const double cy = (double(area.top) + double(area.bottom)) / 2;
+        centred.resize(2 * set.at.size());
+        for (std::size_t k = 0; k < set.at.size(); ++k) {
+            const auto& p = set.at[k];
+            const bool number = std::isfinite(p.x) && std::isfinite(p.y);
+            centred[2 * k] = number ? float(p.x - cx) : std::numeric_limits<float>::quiet_NaN();
+            centred[2 * k + 1] = number ? float(p.y - cy) : std::numeric_limits<float>::quiet_NaN();
+        }
+        const std::size_t n = set.draws->size();
+        std::vector<NearDraw> one;
+        inTwoParts(cores && n >= kShared, one, [&](int part, int parts, std::vector<NearDraw>& o) {
+            setDrawsNear(set, centred, area, o, exactly, n * part / parts, n * (part + 1) / parts);
+        });
+        fromSets.insert(fromSets.end(), one.begin(), one.end());
+    }
+    if (out.empty()) {
+        out = std::move(fromSets);
         return;
     }
-    // Many: the later half on another thread, then after the earlier.
-    std::vector<LongDraw> later;
-    std::thread worker([&] { longDrawsNear(area, later, exactly, count / 2, count); });
-    longDrawsNear(area, out, exactly, 0, count / 2);
-    worker.join();
-    out.insert(out.end(), later.begin(), later.end());
+    std::vector<NearDraw> merged(out.size() + fromSets.size());
+    std::merge(out.begin(), out.end(), fromSets.begin(), fromSets.end(), merged.begin(),
+               [](const NearDraw& x, const NearDraw& y) { return x.serial < y.serial; });
+    out = std::move(merged);
 }
 
-void DisplayList::longDrawsNear(const PxRect& area, std::vector<LongDraw>& out, bool exactly,
+void DisplayList::setDrawsNear(const LineSet& set, const std::vector<float>& centred,
+                               const PxRect& area, std::vector<NearDraw>& out, bool exactly,
+                               std::size_t from, std::size_t to) const {
+    const std::uint32_t* draws = set.draws->data();
+    const auto take = [&](std::size_t k) {
+        const auto l = set.placed(k);
+        if (l && (!exactly || lineNear(*l, area)))
+            out.push_back({*l, set.colours[draws[k] & 1], set.firstSerial + std::uint32_t(k)});
+    };
+    if (set.wild) {
+        for (std::size_t k = from; k < to; ++k)
+            take(k);
+        return;
+    }
+    // As the long lines' pass, from the points' unrounded positions around
+    // the area's centre: a line may meet the area, widened for rounding,
+    // when its box meets it and the area's corners do not all lie on one
+    // side of it. The margin covers single precision's errors, which are
+    // relative to the size of the coordinates.
+    const float hx = float(double(area.right - area.left) / 2 + 4);
+    const float hy = float(double(area.bottom - area.top) / 2 + 4);
+    constexpr float kError = 1.0f / (1 << 18);
+    const float* xy = centred.data();
+    constexpr std::size_t kBlock = 1024;
+    std::array<std::uint8_t, kBlock> meets;
+    for (std::size_t first = from; first < to; first += kBlock) {
+        const std::size_t n = std::min(kBlock, to - first);
+        const std::uint32_t* d = draws + first;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t a = (d[i] >> 16) * 2, b = ((d[i] >> 1) & 0x7FFF) * 2;
+            const float x1 = xy[a], y1 = xy[a + 1], x2 = xy[b], y2 = xy[b + 1];
+            const float dx = x2 - x1, dy = y2 - y1;
+            const bool box = ((x1 >= -hx) | (x2 >= -hx)) & ((x1 <= hx) | (x2 <= hx)) &
+                             ((y1 >= -hy) | (y2 >= -hy)) & ((y1 <= hy) | (y2 <= hy));
+            const float reach = std::fabs(dx) * hy + std::fabs(dy) * hx;
+            const float size = (std::fabs(x1) + std::fabs(x2)) * (std::fabs(y1) + std::fabs(y2));
+            const bool side = std::fabs(x1 * dy - y1 * dx) <= reach + kError * (size + reach);
+            meets[i] = static_cast<std::uint8_t>(box & side);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            if (meets[i])
+                take(first + i);
+    }
+}
+
+std::optional<PxLine> DisplayList::LineSet::placed(std::size_t i) const {
+    const std::uint32_t d = (*draws)[i];
+    const PixelSpot& a = at[d >> 16];
+    const PixelSpot& b = at[(d >> 1) & 0x7FFF];
+    return keptLine(a.x, a.y, b.x, b.y, width, height);
+}
+
+void DisplayList::addLineSet(PackedLineDraws draws, std::vector<PixelSpot> at,
+                             std::array<Rgb, 2> colours) {
+    if (!draws || draws->empty())
+        return;
+    // Points that are missing lie nowhere: no line reaches them.
+    at.resize(kPackedPoints, PixelSpot{std::numeric_limits<double>::quiet_NaN(),
+                                       std::numeric_limits<double>::quiet_NaN()});
+    LineSet set{std::move(draws), std::move(at), colours, width_, height_, serial_ + 1, false};
+    constexpr double kTame = double(std::int64_t{1} << 40);
+    for (const auto& p : set.at)
+        set.wild |= (std::isfinite(p.x) && std::fabs(p.x) > kTame) ||
+                    (std::isfinite(p.y) && std::fabs(p.y) > kTame);
+    // The same draws again, placed the same: every line of the earlier set
+    // is drawn again later with the same pixels.
+    std::erase_if(sets_, [&](const LineSet& s) {
+        return s.draws == set.draws && s.colours == set.colours && s.width == set.width &&
+               s.height == set.height && s.at.size() == set.at.size() &&
+               std::memcmp(s.at.data(), set.at.data(), set.at.size() * sizeof(PixelSpot)) == 0;
+    });
+    const auto& d = *set.draws;
+    const std::size_t n = d.size();
+    linesDrawn_ += n;
+    serial_ += static_cast<std::uint32_t>(n);
+    // The colours as drawLong would follow them, draw by draw: the latest
+    // draw's, and the serial of the latest in another colour.
+    const Rgb last = colours[d[n - 1] & 1];
+    std::size_t k = n - 1;
+    while (k > 0 && colours[d[k - 1] & 1] == last)
+        --k;
+    if (k > 0)
+        otherLongSerial_ = set.firstSerial + static_cast<std::uint32_t>(k - 1);
+    else if (last != longColour_)
+        otherLongSerial_ = longSerial_;
+    longColour_ = last;
+    longSerial_ = serial_;
+    sets_.push_back(std::move(set));
+}
+
+void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly,
                                 std::size_t from, std::size_t to) const {
     // Nearly every long line passes far from the area: a quick test (which
     // the compiler spreads over vector lanes) for a block of lines at a time
@@ -161,7 +316,7 @@ void DisplayList::longDrawsNear(const PxRect& area, std::vector<LongDraw>& out, 
             const std::size_t k = first + i;
             const auto& d = longDraws_[k];
             if (longLatest_[d.line] == k + 1 && (!exactly || lineNear(lines_[d.line], area)))
-                out.push_back(d);
+                out.push_back({lines_[d.line], lineColours_[d.line], d.serial});
         }
     }
 }
@@ -271,7 +426,7 @@ void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
     std::sort(view.runs.begin(), view.runs.end(),
               [](const RunAt& x, const RunAt& y) { return x.serial < y.serial; });
     for (const auto& d : view.near) {
-        const PxLine& l = lines_[d.line];
+        const PxLine& l = d.line;
         steps += std::min<std::int64_t>(std::max(std::abs(std::int64_t{l.x2} - l.x1),
                                                  std::abs(std::int64_t{l.y2} - l.y1)) + 1,
                                         aw + ah);
@@ -323,15 +478,15 @@ void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint
         std::size_t k = 0;
         for (const RunAt& r : runs) {
             for (; k < near.size() && near[k].serial < r.serial; ++k) {
-                c = colourOf(lineColours_[near[k].line]);
-                forEachLinePixel(lines_[near[k].line], a, set);
+                c = colourOf(near[k].colour);
+                forEachLinePixel(near[k].line, a, set);
             }
             c = colourOf(r.run->colour);
             paintRun(r, put);
         }
         for (; k < near.size(); ++k) {
-            c = colourOf(lineColours_[near[k].line]);
-            forEachLinePixel(lines_[near[k].line], a, set);
+            c = colourOf(near[k].colour);
+            forEachLinePixel(near[k].line, a, set);
         }
         return;
     }
@@ -355,8 +510,8 @@ void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint
     std::size_t k = near.size();
     const auto longsAfter = [&](std::uint32_t serial) {
         for (; k > 0 && near[k - 1].serial > serial && !painted.complete(); --k) {
-            c = colourOf(lineColours_[near[k - 1].line]);
-            put.line(lines_[near[k - 1].line], a);
+            c = colourOf(near[k - 1].colour);
+            put.line(near[k - 1].line, a);
         }
     };
     for (auto it = runs.rbegin(); it != runs.rend() && !painted.complete(); ++it) {
@@ -434,6 +589,7 @@ void DisplayList::clear() {
         longEnds_ = Table<PxLine>();
         longLatest_ = Table<std::uint32_t>();
     }
+    sets_.clear();
     indexedLines_ = 0;
     longSerial_ = 0;
     longColour_ = 0;
@@ -595,25 +751,20 @@ void DisplayList::addLine(double x1, double y1, double x2, double y2, Rgb colour
 }
 
 bool DisplayList::passesOver(const PxLine& l) const {
-    double c[4] = {double(l.x1), double(l.y1), double(l.x2), double(l.y2)};
-    return clipSegment(c, -2, -2, width_ + 2.0, height_ + 2.0);
+    return passesOverCanvas(l, width_, height_);
 }
 
 DisplayList::Placed DisplayList::place(double x1, double y1, double x2, double y2,
                                        Rgb colour) const {
-    Placed p;
-    p.colour = colour;
-    const auto kept = pixelLine(x1, y1, x2, y2, width_, height_);
-    if (!kept)
-        return p;
-    p.line = *kept;
-    const auto on = [](std::int32_t v, std::int32_t side) { return v >= 0 && v <= side; };
-    const bool inside = on(p.line.x1, width_) && on(p.line.x2, width_) && on(p.line.y1, height_) &&
-                        on(p.line.y2, height_);
     // Every line of a batch, short ones too, is kept with the long lines:
     // putting thousands of lines into the cells they pass over costs far
     // more than the quick pass a frame makes over the list.
-    p.kept = inside || passesOver(p.line);
+    Placed p;
+    p.colour = colour;
+    if (const auto kept = keptLine(x1, y1, x2, y2, width_, height_)) {
+        p.line = *kept;
+        p.kept = true;
+    }
     return p;
 }
 
@@ -772,6 +923,15 @@ DisplayList::Stats DisplayList::stats() const {
     s.cells = cells_.size();
     s.bytes = grid_.capacity() * sizeof(std::uint32_t) + cells_.capacity() * sizeof(Cell) +
               lineTableBytes();
+    for (std::size_t k = 0; k < sets_.size(); ++k) {
+        const LineSet& set = sets_[k];
+        s.setDraws += set.draws->size();
+        s.bytes += set.at.capacity() * sizeof(PixelSpot);
+        // Draws shared by several sets count once.
+        if (std::none_of(sets_.begin(), sets_.begin() + std::ptrdiff_t(k),
+                         [&](const LineSet& e) { return e.draws == set.draws; }))
+            s.bytes += set.draws->capacity() * sizeof(std::uint32_t);
+    }
     std::vector<std::uint16_t> distinct;
     for (const auto& cell : cells_) {
         s.runs += cell.runs.size();

@@ -21,7 +21,10 @@
 // cell's order against the long lines exact. A long line drawn again hides
 // its earlier draw, which is then never painted. Lines drawn together
 // (addLines: a whole Show Polygons) all go to that ordered list, short ones
-// too, since filling cells costs more than the pass.
+// too, since filling cells costs more than the pass. Lines between numbered
+// points (addLineSet) are not even placed: they are kept as the points'
+// positions and the pairs, shared with whoever made them, and placed at
+// paint time, only those that pass near the view.
 //
 // Painting merges the runs in view and the long lines by drawing order.
 // Where lines cross each pixel dozens of times it goes from the latest draw
@@ -115,6 +118,12 @@ bool lineNear(const PxLine& l, const PxRect& r);
 std::optional<PxLine> pixelLine(double x1, double y1, double x2, double y2, std::int32_t width,
                                 std::int32_t height);
 
+// Draws of lines between numbered points, packed: draw d joins points
+// d >> 16 and (d >> 1) & 0x7FFF, in the first of two colours when d & 1 is 0.
+using PackedDrawTable = std::vector<std::uint32_t, LargeAllocator<std::uint32_t>>;
+using PackedLineDraws = std::shared_ptr<const PackedDrawTable>;
+inline constexpr std::size_t kPackedPoints = std::size_t{1} << 15;
+
 class DisplayList {
     // The line tables grow to tens of megabytes on a capacity file: large
     // pages, kept from one drawing to the next (see clear()).
@@ -140,7 +149,7 @@ public:
     // Empties the canvas. The memory of modest line tables is kept for the
     // next drawing; the rest is given back.
     void clear();
-    bool empty() const { return cells_.empty() && longDraws_.empty(); }
+    bool empty() const { return cells_.empty() && longDraws_.empty() && sets_.empty(); }
 
     // A single pixel. Pixels outside the canvas are not kept.
     void addPoint(std::int64_t x, std::int64_t y, Rgb colour);
@@ -158,6 +167,18 @@ public:
     // kept again, and paints the same pixels).
     template <class Ends> void addLines(std::size_t count, const Ends& ends);
 
+    // All of `draws` in their order, as addLine would take them one by one,
+    // point k lying at pixel position at[k] (kPackedPoints of them; missing
+    // ones lie nowhere). The draws are shared, not copied, and placed only
+    // when painted: adding them costs nothing per line. A set that repeats
+    // an earlier one (the same draws, points, colours and canvas size) hides
+    // it entirely, which is then dropped.
+    struct PixelSpot {
+        double x = 0;
+        double y = 0;
+    };
+    void addLineSet(PackedLineDraws draws, std::vector<PixelSpot> at, std::array<Rgb, 2> colours);
+
     struct Stats {
         std::uint64_t pointsDrawn = 0; // addPoint calls that landed on the canvas
         std::uint64_t linesDrawn = 0;  // addLine calls that passed over the canvas
@@ -165,6 +186,7 @@ public:
         std::uint64_t linesKept = 0;   // distinct lines kept
         std::uint64_t lineRefs = 0;    // cell references to lines
         std::uint64_t longDraws = 0;   // draws of long lines, kept outside the cells
+        std::uint64_t setDraws = 0;    // draws kept in line sets
         std::uint64_t runs = 0;
         std::uint64_t cells = 0; // cells holding anything
         std::uint64_t bytes = 0; // memory held, capacities included
@@ -203,6 +225,9 @@ public:
     std::size_t lineCount() const { return lines_.size(); }
     // The stored line with this index (as handed out by Run::forEachLine).
     const PxLine& line(std::uint32_t index) const { return lines_[index]; }
+    // The index Run::forEachLine hands out for a line that is not stored
+    // (one of a line set's, placed for the painter).
+    static constexpr std::uint32_t kUnstored = std::numeric_limits<std::uint32_t>::max();
 
 private:
     struct Bitmap;
@@ -228,6 +253,24 @@ private:
     };
 
     static bool isLong(const PxLine& l);
+    // A draw outside the cells (a long line's or a line set's), placed.
+    struct NearDraw {
+        PxLine line;
+        Rgb colour = 0;
+        std::uint32_t serial = 0;
+    };
+    struct LineSet {
+        PackedLineDraws draws;
+        std::vector<PixelSpot> at;
+        std::array<Rgb, 2> colours{};
+        std::int32_t width = 0; // the canvas it was drawn on
+        std::int32_t height = 0;
+        std::uint32_t firstSerial = 0; // the serial of (*draws)[0]
+        // Some point lies too far out for the single-precision pass.
+        bool wild = false;
+        // Draw i as addLine would have kept it, if it would.
+        std::optional<PxLine> placed(std::size_t i) const;
+    };
     // What a view paints: the long draws that may show, the runs of its
     // cells in drawing order, and whether to paint from the latest back.
     struct RunAt {
@@ -236,7 +279,7 @@ private:
         const RunData* run;
     };
     struct ViewDraws {
-        std::vector<LongDraw> near;
+        std::vector<NearDraw> near;
         std::vector<RunAt> runs;
         bool backward = false;
     };
@@ -258,18 +301,24 @@ private:
     // A new stored line, put in the lookup table or not.
     std::uint32_t newLine(const PxLine& l, Rgb colour, bool indexed);
     void drawLong(std::uint32_t index);
-    // The latest draws of long lines that may show in `area`, in drawing order.
-    // With `exactly` false, also some that pass close by (no pixel of them
-    // can lie in the area, which costs a painter nothing).
-    void longDrawsNear(const PxRect& area, std::vector<LongDraw>& out, bool exactly = true) const;
+    // The latest draws of long lines, and the draws of line sets, that may
+    // show in `area`, in drawing order. With `exactly` false, also some that
+    // pass close by (no pixel of them can lie in the area, which costs a
+    // painter nothing).
+    void longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly = true) const;
     // Those among long draws from..to - 1, added to `out`.
-    void longDrawsNear(const PxRect& area, std::vector<LongDraw>& out, bool exactly,
+    void longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly,
                        std::size_t from, std::size_t to) const;
+    // Those among draws from..to - 1 of `set`, added to `out`; `centred`
+    // holds its points as the single-precision pass needs them.
+    void setDrawsNear(const LineSet& set, const std::vector<float>& centred, const PxRect& area,
+                      std::vector<NearDraw>& out, bool exactly, std::size_t from,
+                      std::size_t to) const;
     // f(clip, run) for cell (cx, cy), its runs merged by drawing order with
     // those of `near` that may show in it.
     template <class F>
     void visitCell(std::int32_t cx, std::int32_t cy, const PxRect& clip,
-                   const std::vector<LongDraw>& near, F& f) const;
+                   const std::vector<NearDraw>& near, F& f) const;
 
     RunData& lastRun(std::int32_t cx, std::int32_t cy, Rgb colour);
     Cell* cellAt(std::int32_t cx, std::int32_t cy);
@@ -307,6 +356,7 @@ private:
     std::uint32_t longSerial_ = 0;          // serial_ of the latest long draw
     Rgb longColour_ = 0;                    // its colour
     std::uint32_t otherLongSerial_ = 0;     // serial_ of the latest in another colour
+    std::vector<LineSet> sets_;
 
     std::uint64_t pointsDrawn_ = 0;
     std::uint64_t linesDrawn_ = 0;
@@ -317,7 +367,7 @@ class DisplayList::Run {
 public:
     Rgb colour() const { return data_.colour; }
     bool hasPoints() const { return !data_.points.empty() || data_.bits != nullptr; }
-    bool hasLines() const { return !data_.lines.empty(); }
+    bool hasLines() const { return own_ ? !own_->empty() : !data_.lines.empty(); }
 
     // Calls f(x, y) for the run's pixels inside `clip` (repeats are possible
     // and harmless).
@@ -325,18 +375,26 @@ public:
     // Every pixel of the run, unfiltered.
     template <class F> void forEachPoint(F&& f) const;
     // Calls f(index, line) for each of the run's lines.
+    // Lines that are not stored come with the index kUnstored.
     template <class F> void forEachLine(F&& f) const {
+        if (own_) {
+            for (const auto& l : *own_)
+                f(kUnstored, l);
+            return;
+        }
         for (auto i : data_.lines)
             f(i, list_.lines_[i]);
     }
 
 private:
     friend class DisplayList;
-    Run(const DisplayList& list, const Cell& cell, const RunData& data)
-        : list_(list), cell_(cell), data_(data) {}
+    Run(const DisplayList& list, const Cell& cell, const RunData& data,
+        const std::vector<PxLine>* own = nullptr)
+        : list_(list), cell_(cell), data_(data), own_(own) {}
     const DisplayList& list_;
     const Cell& cell_;
     const RunData& data_;
+    const std::vector<PxLine>* own_; // the lines, when they are not stored
 };
 
 struct DisplayList::Bitmap {
@@ -487,7 +545,7 @@ template <class F> void DisplayList::Run::forEachPoint(F&& f) const {
 
 template <class F>
 void DisplayList::visitCell(std::int32_t cx, std::int32_t cy, const PxRect& clip,
-                            const std::vector<LongDraw>& near, F& f) const {
+                            const std::vector<NearDraw>& near, F& f) const {
     const Cell* cell = cellAt(cx, cy);
     if (near.empty()) {
         if (cell)
@@ -499,23 +557,23 @@ void DisplayList::visitCell(std::int32_t cx, std::int32_t cy, const PxRect& clip
     const Cell& here = cell ? *cell : blank;
     const PxRect wide{clip.left - 2, clip.top - 2, clip.right + 2, clip.bottom + 2};
     RunData group;
+    std::vector<PxLine> lines;
     std::size_t k = 0;
     // The long draws before `serial`, consecutive ones of a colour as one run.
     const auto longUntil = [&](std::uint32_t serial) {
         for (; k < near.size() && near[k].serial < serial; ++k) {
-            const auto i = near[k].line;
-            if (!lineNear(lines_[i], wide))
+            if (!lineNear(near[k].line, wide))
                 continue;
-            if (!group.lines.empty() && group.colour != lineColours_[i]) {
-                f(clip, Run(*this, here, group));
-                group.lines.clear();
+            if (!lines.empty() && group.colour != near[k].colour) {
+                f(clip, Run(*this, here, group, &lines));
+                lines.clear();
             }
-            group.colour = lineColours_[i];
-            group.lines.push_back(i);
+            group.colour = near[k].colour;
+            lines.push_back(near[k].line);
         }
-        if (!group.lines.empty()) {
-            f(clip, Run(*this, here, group));
-            group.lines.clear();
+        if (!lines.empty()) {
+            f(clip, Run(*this, here, group, &lines));
+            lines.clear();
         }
     };
     for (const auto& r : here.runs) {
@@ -529,7 +587,7 @@ template <class F> void DisplayList::forEachRun(const PxRect& area, F&& f) const
     const PxRect a = intersect(area, PxRect{0, 0, width_, height_});
     if (a.empty() || empty())
         return;
-    std::vector<LongDraw> near;
+    std::vector<NearDraw> near;
     longDrawsNear(a, near);
     const auto cx0 = static_cast<std::int32_t>(a.left >> kCellShift);
     const auto cx1 = static_cast<std::int32_t>((a.right - 1) >> kCellShift);
@@ -553,11 +611,10 @@ template <class F> void DisplayList::forEachRun(F&& f) const {
         for (const auto& r : cell.runs)
             f(clip, Run(*this, cell, r));
     }
-    // Then the latest draw of each long line, once, over the whole canvas:
-    // where a long line and a cell's runs overlap, this order is not the
-    // drawing order, so only the culled walk paints exactly.
-    if (longDraws_.empty())
-        return;
+    // Then the latest draw of each long line, once, over the whole canvas,
+    // and the line sets' draws: where a long line and a cell's runs overlap,
+    // this order is not the drawing order, so only the culled walk paints
+    // exactly.
     const Cell whole{0, 0, false, {}};
     const PxRect clip{0, 0, width_, height_};
     RunData one;
@@ -569,6 +626,17 @@ template <class F> void DisplayList::forEachRun(F&& f) const {
         one.colour = lineColours_[i];
         one.lines[0] = i;
         f(clip, Run(*this, whole, one));
+    }
+    std::vector<PxLine> placed(1);
+    for (const LineSet& set : sets_) {
+        for (std::size_t k = 0; k < set.draws->size(); ++k) {
+            const auto l = set.placed(k);
+            if (!l)
+                continue;
+            placed[0] = *l;
+            one.colour = set.colours[(*set.draws)[k] & 1];
+            f(clip, Run(*this, whole, one, &placed));
+        }
     }
 }
 

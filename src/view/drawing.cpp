@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <cstdint>
 #include <span>
@@ -168,6 +169,7 @@ public:
             }
         }
     }
+    std::size_t size() const { return size_; }
     bool contains(std::uint32_t key) const {
         if (slots_.empty())
             return false;
@@ -197,10 +199,32 @@ private:
     std::size_t size_ = 0;
 };
 
-// The last draw of each pair among polygons first..last - 1, latest first.
+// The last draw of each pair among polygons first..last - 1, latest first,
+// packed (see packed()). Where the outlines join vertices from all over the
+// city, nearly every pair is new and looking them up costs far more than
+// drawing the few repeats: once the set holds many pairs and few draws met
+// one of them, no more are looked up and every draw after is kept, whether
+// or not a later one hides it. Keeping a hidden draw changes no pixel.
 struct LastDraws {
-    std::vector<LineDraw, LargeAllocator<LineDraw>> draws;
+    PackedDrawTable draws;
     KeySet keys;
+    bool lookingUp = true;
+    std::size_t repeats = 0; // draws whose pair was in the set
+    void take(std::uint32_t key, std::uint32_t draw) {
+        if (!lookingUp) {
+            draws.push_back(draw);
+            return;
+        }
+        if (!keys.insert(key)) {
+            ++repeats;
+            return;
+        }
+        draws.push_back(draw);
+        const std::size_t n = keys.size();
+        if (n % 65536 == 0 && n >= (std::size_t{1} << 18) &&
+            (repeats < n / 4 || n >= (std::size_t{1} << 22)))
+            lookingUp = false;
+    }
 };
 
 // Keys met lately, by their low bits, with the stretch (a polygon's outline
@@ -262,6 +286,20 @@ std::int64_t sameAhead(std::span<const std::int16_t> row, std::int64_t from, std
     return count;
 }
 
+// A draw of the whole command, packed: from (15 bits), to (15 bits), and
+// whether it is a detail line.
+std::uint32_t packed(const LineDraw& d) {
+    return static_cast<std::uint32_t>(d.from) << 16 | static_cast<std::uint32_t>(d.to) << 1 |
+           (d.detail ? 1u : 0u);
+}
+
+// The pair of a packed draw, as LineDraw::key gives it.
+std::uint32_t keyOf(std::uint32_t packedDraw) {
+    return LineDraw{static_cast<std::int32_t>(packedDraw >> 16),
+                    static_cast<std::int32_t>((packedDraw >> 1) & 0x7FFF), false}
+        .key();
+}
+
 void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& detailed,
                        std::int64_t first, std::int64_t last, LastDraws& out) {
     RecentKeys recent;
@@ -271,11 +309,22 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
     const auto take = [&](const LineDraw& d, std::int64_t position) -> std::int64_t {
         const std::uint32_t key = d.key();
         const std::int64_t before = recent.meet(key, stretch, position);
-        if (before == -1 && out.keys.insert(key))
-            out.draws.push_back(d);
+        if (before == -1)
+            out.take(key, packed(d));
         return before;
     };
+    bool reserved = false;
     for (std::int64_t p = last - 1; p >= first; --p) {
+        if (!out.lookingUp && !reserved) {
+            // Every draw from here on is kept: room for them all at once.
+            std::size_t more = 0;
+            for (std::int64_t q = first; q <= p; ++q) {
+                const auto c = doc.countsOf(q);
+                more += std::size_t(std::max(c.outlineCount, 0) + std::max(c.attributeCount, 0));
+            }
+            out.draws.reserve(out.draws.size() + more);
+            reserved = true;
+        }
         // lines(p) backwards: its detail lines from the last drawn, then its
         // outline from the closing edge.
         const auto counts = doc.countsOf(p);
@@ -314,25 +363,18 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
     }
 }
 
-// A draw of the whole command, packed: from (15 bits), to (15 bits), and
-// whether it is a detail line.
-std::uint32_t packed(const LineDraw& d) {
-    return static_cast<std::uint32_t>(d.from) << 16 | static_cast<std::uint32_t>(d.to) << 1 |
-           (d.detail ? 1u : 0u);
-}
 
 // The last draw of each pair over the whole of Show Polygons, in drawing
 // order. Working them out costs more than drawing them, and a redraw or a
 // zoom step asks for the same again: they depend on the polygons' counts,
 // their point lists and the Master answers alone, not on where the vertices
 // lie, so they are kept until one of those changes.
-const std::vector<std::uint32_t>& showPolygonsDraws(const TerrainDocument& doc,
-                                                     const std::vector<char>& detailed) {
+PackedLineDraws showPolygonsDraws(const TerrainDocument& doc, const std::vector<char>& detailed) {
     struct Kept {
         std::uint64_t revision = 0;
         std::vector<PolygonCounts> counts;
         std::vector<char> detailed;
-        std::vector<std::uint32_t> draws;
+        PackedLineDraws draws;
     };
     thread_local Kept kept;
     const std::int64_t count = static_cast<std::int64_t>(detailed.size()) - 1;
@@ -347,12 +389,15 @@ const std::vector<std::uint32_t>& showPolygonsDraws(const TerrainDocument& doc,
     overHalves(doc, count, early, late, [&](std::int64_t first, std::int64_t last, auto& out) {
         lastDrawsBackward(doc, detailed, first, last, out);
     });
-    kept.draws.reserve(early.draws.size() + late.draws.size());
-    for (auto it = early.draws.rbegin(); it != early.draws.rend(); ++it)
-        if (!late.keys.contains(it->key()))
-            kept.draws.push_back(packed(*it));
-    for (auto it = late.draws.rbegin(); it != late.draws.rend(); ++it)
-        kept.draws.push_back(packed(*it));
+    // In place in the earlier half's table: its draws in order, without
+    // those the later half hides, then the later half's.
+    auto& all = early.draws;
+    std::reverse(all.begin(), all.end());
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&](std::uint32_t d) { return late.keys.contains(keyOf(d)); }),
+              all.end());
+    all.insert(all.end(), late.draws.rbegin(), late.draws.rend());
+    kept.draws = std::make_shared<const PackedDrawTable>(std::move(all));
     kept.revision = doc.pointLists.revision();
     kept.counts.assign(doc.polygonCounts.begin(), countsEnd);
     kept.detailed = detailed;
@@ -367,24 +412,14 @@ void showPolygonsOnce(const View& view) {
     forEachPolygon(view, [&](std::int64_t p) {
         detailed[static_cast<std::size_t>(p)] = view.host.detailedView() ? 1 : 0;
     });
-    const auto& draws = showPolygonsDraws(doc, detailed);
+    const auto draws = showPolygonsDraws(doc, detailed);
     // Where every vertex number lands, once.
-    std::vector<CanvasPoint> at(std::size_t{1} << 15);
-    for (std::size_t v = 0; v < at.size(); ++v)
-        at[v] = mappedVertex(doc, static_cast<std::int64_t>(v), view.state.viewExtent);
-    constexpr std::size_t kSlice = 1 << 16;
-    std::vector<Surface::LineSeg> slice;
-    slice.reserve(std::min(kSlice, draws.size()));
-    for (std::size_t first = 0; first < draws.size(); first += kSlice) {
-        slice.clear();
-        const std::size_t last = std::min(draws.size(), first + kSlice);
-        for (std::size_t i = first; i < last; ++i) {
-            const std::uint32_t d = draws[i];
-            const CanvasPoint a = at[d >> 16], b = at[(d >> 1) & 0x7FFF];
-            slice.push_back({a.x, a.y, b.x, b.y, (d & 1) ? kDarkBlue : kDarkGreen});
-        }
-        view.canvas.drawLines(slice);
+    std::vector<Surface::Spot> at(kPackedPoints);
+    for (std::size_t v = 0; v < at.size(); ++v) {
+        const auto p = mappedVertex(doc, static_cast<std::int64_t>(v), view.state.viewExtent);
+        at[v] = {p.x, p.y};
     }
+    view.canvas.drawLineSet(draws, at, {kDarkGreen, kDarkBlue});
 }
 
 void zoom(const View& view, std::int32_t (*step)(std::int32_t)) {

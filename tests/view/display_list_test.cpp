@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <set>
 #include <tuple>
@@ -417,6 +418,145 @@ TEST(DisplayList, LinesAddedTogetherPaintAsLinesAddedOneByOne) {
                                  << "," << area.top;
         }
     }
+}
+
+TEST(DisplayList, LineSetsPaintAsTheirLinesAddedOneByOne) {
+    // Sets of lines between numbered points, among single lines and points:
+    // points far off the canvas, not numbers at all, or so far out that the
+    // quick pass cannot be trusted with them; a set drawn again the same
+    // (which hides the first) and with its points moved (which does not).
+    // Every area, and every cell's runs as a painter gets them, shows what
+    // the draws one by one show. The small canvas is crossed so often that
+    // it paints from the latest draw back.
+    constexpr Rgb kRed = rgb(200, 0, 0);
+    const Rgb colours[] = {kBlue, kGreen, kRed};
+    struct Case {
+        std::int32_t w, h;
+        std::size_t pairs;
+        double far;
+    };
+    for (const Case c : {Case{30000, 20000, 20000, 4e6}, Case{700, 600, 30000, 3e3}}) {
+        DisplayList sets(c.w, c.h);
+        struct Op {
+            bool line;
+            double x1, y1, x2, y2;
+            Rgb colour;
+        };
+        std::vector<Op> ops;
+        std::mt19937 rng(c.w);
+        std::uniform_real_distribution<double> x(-500, c.w + 500), y(-500, c.h + 500),
+            far(-c.far, c.far);
+        std::uniform_int_distribution<int> pick(0, 99);
+        const auto table = [&](double wild) {
+            std::vector<DisplayList::PixelSpot> at(kPackedPoints);
+            for (auto& p : at) {
+                const int k = pick(rng);
+                p = k < 5   ? DisplayList::PixelSpot{far(rng), far(rng)}
+                    : k < 6 ? DisplayList::PixelSpot{std::nan(""), y(rng)}
+                    : k < 7 ? DisplayList::PixelSpot{x(rng) * 3e7, y(rng)}
+                            : DisplayList::PixelSpot{x(rng), y(rng)};
+            }
+            at[7] = {wild, wild / 3};
+            return at;
+        };
+        auto draws = std::make_shared<PackedDrawTable>();
+        std::uniform_int_distribution<std::uint32_t> vertex(0, 3000);
+        for (std::size_t i = 0; i < c.pairs; ++i)
+            draws->push_back(vertex(rng) << 16 | vertex(rng) << 1 | (pick(rng) < 30 ? 1u : 0u));
+        const auto addSet = [&](const PackedLineDraws& d, const std::vector<DisplayList::PixelSpot>& at,
+                                std::array<Rgb, 2> two) {
+            sets.addLineSet(d, at, two);
+            for (const std::uint32_t k : *d) {
+                const auto& a = at[k >> 16];
+                const auto& b = at[(k >> 1) & 0x7FFF];
+                ops.push_back({true, a.x, a.y, b.x, b.y, two[k & 1]});
+            }
+        };
+        const auto others = [&](int count) {
+            for (int k = 0; k < count; ++k) {
+                const Rgb colour = colours[k % 3];
+                const double x1 = x(rng), y1 = y(rng);
+                if (k % 4 == 0) {
+                    ops.push_back({false, std::floor(x1), std::floor(y1), 0, 0, colour});
+                    sets.addPoint(std::int64_t(x1), std::int64_t(y1), colour);
+                    continue;
+                }
+                const double reach = k % 3 ? 100 : 3 * c.w;
+                std::uniform_real_distribution<double> d(-reach, reach);
+                ops.push_back({true, x1, y1, x1 + d(rng), y1 + d(rng), colour});
+                sets.addLine(ops.back().x1, ops.back().y1, ops.back().x2, ops.back().y2, colour);
+            }
+        };
+        const auto first = table(100), moved = table(200);
+        others(300);
+        addSet(draws, first, {kGreen, kBlue});
+        others(300);
+        addSet(draws, moved, {kGreen, kBlue});
+        others(50);
+        addSet(draws, first, {kGreen, kBlue});
+        addSet(draws, table(1e30), {kRed, kGreen});
+        others(300);
+        EXPECT_EQ(sets.stats().setDraws, 3 * c.pairs);
+
+        std::uniform_int_distribution<int> ax(0, c.w - 300), ay(0, c.h - 200);
+        std::vector<PxRect> areas{{0, 0, c.w, c.h}};
+        for (int k = 0; k < 8; ++k) {
+            const int left = ax(rng), top = ay(rng);
+            areas.push_back(intersect({left, top, left + 641, top + 489}, {0, 0, c.w, c.h}));
+        }
+        for (const PxRect& area : areas) {
+            const auto aw = area.right - area.left, ah = area.bottom - area.top;
+            if (aw * ah > 1000000)
+                continue;
+            std::vector<std::uint32_t> truth(std::size_t(aw * ah), 0);
+            const auto paintTo = [&](std::vector<std::uint32_t>& px, const PxRect& clip, Rgb colour) {
+                return [&px, &area, aw, clip, colour](int qx, int qy) {
+                    if (clip.contains(qx, qy))
+                        px[std::size_t((qy - area.top) * aw + (qx - area.left))] = 0xFF000000u | colour;
+                };
+            };
+            for (const Op& op : ops) {
+                if (!op.line)
+                    paintTo(truth, area, op.colour)(int(op.x1), int(op.y1));
+                else if (const auto l = pixelLine(op.x1, op.y1, op.x2, op.y2, c.w, c.h))
+                    forEachLinePixel(*l, area, paintTo(truth, area, op.colour));
+            }
+            std::vector<std::uint32_t> painted(truth.size(), 0), batches(truth.size(), 0);
+            sets.paintInto(area, painted.data(), aw);
+            for (const auto& b : sets.query(area)) {
+                for (const auto& l : b.lines)
+                    forEachLinePixel(l, b.clip, paintTo(batches, b.clip, b.colour));
+                for (const auto& p : b.points)
+                    paintTo(batches, b.clip, b.colour)(p.x, p.y);
+            }
+            int differ = 0, differBatches = 0;
+            for (std::size_t q = 0; q < truth.size(); ++q) {
+                differ += painted[q] != truth[q];
+                differBatches += batches[q] != truth[q];
+            }
+            EXPECT_EQ(differ, 0) << c.w << " wide, area at " << area.left << "," << area.top;
+            EXPECT_EQ(differBatches, 0) << c.w << " wide, area at " << area.left << "," << area.top;
+        }
+    }
+}
+
+TEST(DisplayList, APointAfterALineSetLiesOverItsLines) {
+    // A point of the set's last colour, in a cell whose last run has that
+    // colour from before the set, must not join that run: the set's line of
+    // the other colour, drawn in between, lies under it.
+    DisplayList list(100, 100);
+    list.addPoint(5, 5, kGreen);
+    std::vector<DisplayList::PixelSpot> at(kPackedPoints);
+    at[1] = {0, 50}, at[2] = {99, 50}, at[3] = {0, 90}, at[4] = {99, 90};
+    const auto draws =
+        std::make_shared<PackedDrawTable>(PackedDrawTable{1 << 16 | 2 << 1 | 1, 3 << 16 | 4 << 1});
+    list.addLineSet(draws, at, {kGreen, kBlue});
+    list.addPoint(50, 50, kGreen);
+    std::vector<std::uint32_t> px(100 * 100, 0);
+    list.paintInto(PxRect{0, 0, 100, 100}, px.data(), 100);
+    EXPECT_EQ(px[50 * 100 + 50], 0xFF000000u | kGreen);
+    EXPECT_EQ(px[50 * 100 + 49], 0xFF000000u | kBlue);
+    EXPECT_EQ(px[5 * 100 + 5], 0xFF000000u | kGreen);
 }
 
 TEST(DisplayList, DenseCellsPaintAsTheDrawsInOrder) {

@@ -133,6 +133,13 @@ void CanvasWidget::drawLines(std::span<const LineSeg> lines) {
         changed();
 }
 
+void CanvasWidget::drawLineSet(const view::PackedLineDraws& draws, std::span<const Spot> at,
+                               std::array<view::Rgb, 2> colours) {
+    model_.drawLineSet(draws, at, colours);
+    if (draws && !draws->empty())
+        changed();
+}
+
 void CanvasWidget::placeCanvas() {
     const auto s = viewport_->pixelScale();
     const int w = std::max(0, pixels(widthUnits_, s.x));

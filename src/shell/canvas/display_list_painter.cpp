@@ -78,12 +78,14 @@ void paintDisplayListUnculled(QPainter& painter, const view::DisplayList& list) 
     painter.setRenderHint(QPainter::Antialiasing, false);
     auto& buf = buffers();
     std::vector<bool> drawn(list.lineCount(), false);
+    // Lines that are not stored are handed out once each.
     list.forEachRun([&](const view::PxRect&, const view::DisplayList::Run& run) {
         painter.setPen(cosmeticPen(run.colour()));
         buf.lines.clear();
         run.forEachLine([&](std::uint32_t i, const view::PxLine& l) {
-            if (!drawn[i]) {
-                drawn[i] = true;
+            if (i == view::DisplayList::kUnstored || !drawn[i]) {
+                if (i != view::DisplayList::kUnstored)
+                    drawn[i] = true;
                 buf.lines.emplace_back(l.x1, l.y1, l.x2, l.y2);
             }
         });
