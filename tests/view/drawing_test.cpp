@@ -584,6 +584,73 @@ TEST(DrawingOnce, KeepsTheLastDrawOfEveryPairWhereRowsRepeat) {
     }
 }
 
+TEST(DrawingOnce, OutlinesAllOverTheCityKeepEveryLastDraw) {
+    // Outlines that join vertices at random, so that nearly every pair is
+    // new, and some polygons that walk an earlier one's row again: past a
+    // point repeats are no longer looked for and some hidden draws are
+    // kept, but the last draw of every pair must still come last, in the
+    // order of those last draws, in its colour.
+    struct Line {
+        float x1, y1, x2, y2;
+        Rgb colour;
+        bool operator==(const Line&) const = default;
+        auto pair() const {
+            const std::pair a(x1, y1), b(x2, y2);
+            return std::pair(std::min(a, b), std::max(a, b));
+        }
+    };
+    struct Lines final : Surface {
+        bool onlyPixels = false;
+        std::vector<Line> drawn;
+        void clear() override { drawn.clear(); }
+        void applySquare(double, double, double, double) override {}
+        void setPoint(float, float, Rgb) override {}
+        void drawLine(float x1, float y1, float x2, float y2, Rgb c) override {
+            drawn.push_back({x1, y1, x2, y2, c});
+        }
+        bool keepsOnlyPixels() const override { return onlyPixels; }
+    };
+    const auto lastDraws = [](const std::vector<Line>& drawn) {
+        std::vector<Line> last;
+        std::set<decltype(Line{}.pair())> seen;
+        for (auto it = drawn.rbegin(); it != drawn.rend(); ++it)
+            if (seen.insert(it->pair()).second)
+                last.push_back(*it);
+        std::reverse(last.begin(), last.end());
+        return last;
+    };
+
+    TerrainDocument doc;
+    doc.vertexCount = 32767;
+    for (int v = 1; v <= 32767; ++v) { // every vertex at a place of its own
+        doc.vertexX[v] = v % 181 * 17;
+        doc.vertexY[v] = v / 181 * 17;
+    }
+    std::mt19937 rng(5);
+    doc.polygonCount = 160;
+    for (int p = 1; p <= 160; ++p) {
+        const int n = 5000 + int(rng() % 1500), m = int(rng() % 400);
+        doc.polygonCounts[p] = {n, m};
+        const bool again = p > 1 && rng() % 8 == 0;
+        for (int j = 1; j <= n + m; ++j)
+            doc.pointLists.set(p, j, again ? doc.pointLists.at(p - 1, j)
+                                           : static_cast<std::int16_t>(1 + rng() % 32767));
+    }
+    Lines once, every;
+    once.onlyPixels = true;
+    Selection selOnce, selEvery;
+    selOnce.documentLoaded = selEvery.documentLoaded = true;
+    ViewState stOnce, stEvery;
+    Alternating hostOnce, hostEvery;
+    command4({doc, selOnce, stOnce, once, hostOnce});
+    command4({doc, selEvery, stEvery, every, hostEvery});
+    const auto want = lastDraws(every.drawn);
+    ASSERT_GT(want.size(), 500000u);
+    EXPECT_GT(once.drawn.size(), want.size()); // hidden draws kept
+    EXPECT_LT(once.drawn.size(), every.drawn.size());
+    EXPECT_TRUE(lastDraws(once.drawn) == want);
+}
+
 TEST(DrawingOnce, ShowPolygonsAgainAfterTheDocumentChanges) {
     // Show Polygons on one document, then again after each kind of change:
     // every time a canvas that keeps only pixels gets the lines that a fresh
