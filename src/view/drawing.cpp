@@ -170,6 +170,7 @@ public:
         }
     }
     std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     bool contains(std::uint32_t key) const {
         if (slots_.empty())
             return false;
@@ -203,27 +204,26 @@ private:
 // packed (see packed()). Where the outlines join vertices from all over the
 // city, nearly every pair is new and looking them up costs far more than
 // drawing the few repeats: once the set holds many pairs and few draws met
-// one of them, no more are looked up and every draw after is kept, whether
-// or not a later one hides it. Keeping a hidden draw changes no pixel.
+// one of them, no more are looked up, and the polygons before the one being
+// walked then draw everything, in order, into `every` (a draw of the
+// polygon in hand is kept whether or not a later one hides it). Keeping a
+// hidden draw changes no pixel.
 struct LastDraws {
     PackedDrawTable draws;
+    PackedDrawTable every;
     KeySet keys;
     bool lookingUp = true;
-    std::size_t repeats = 0; // draws whose pair was in the set
     void take(std::uint32_t key, std::uint32_t draw) {
-        if (!lookingUp) {
+        if (keys.insert(key))
             draws.push_back(draw);
-            return;
-        }
-        if (!keys.insert(key)) {
-            ++repeats;
-            return;
-        }
-        draws.push_back(draw);
+    }
+    // After the walk of each polygon, with `walked` draws walked so far:
+    // whether to go on looking up pairs, which pays while many of the draws
+    // walked turn out to be repeats.
+    bool goOn(std::size_t walked) {
         const std::size_t n = keys.size();
-        if (n % 65536 == 0 && n >= (std::size_t{1} << 18) &&
-            (repeats < n / 4 || n >= (std::size_t{1} << 22)))
-            lookingUp = false;
+        lookingUp = n < (std::size_t{1} << 18) || (4 * draws.size() < 3 * walked && n < (std::size_t{1} << 22));
+        return lookingUp;
     }
 };
 
@@ -300,6 +300,39 @@ std::uint32_t keyOf(std::uint32_t packedDraw) {
         .key();
 }
 
+// Every draw of lines() for polygons first..last - 1, in order, appended.
+void everyDraw(const TerrainDocument& doc, const std::vector<char>& detailed, std::int64_t first,
+               std::int64_t last, PackedDrawTable& out) {
+    std::size_t count = 0;
+    for (std::int64_t p = first; p < last; ++p) {
+        const auto c = doc.countsOf(p);
+        const std::int64_t details = detailed[static_cast<std::size_t>(p)]
+                                         ? std::max<std::int64_t>(c.attributeCount - 5, 0)
+                                         : 0;
+        count += std::size_t(std::max(c.outlineCount, 0) + details - details / 4);
+    }
+    out.resize(out.size() + count);
+    std::uint32_t* to = out.data() + (out.size() - count);
+    for (std::int64_t p = first; p < last; ++p) {
+        const auto counts = doc.countsOf(p);
+        const std::int64_t n = counts.outlineCount;
+        const std::int64_t m = counts.attributeCount;
+        const auto row = doc.pointLists.row(p);
+        const auto at = [&](std::int64_t k) { return static_cast<std::uint32_t>(vertexIn(row, k)); };
+        for (std::int64_t i = 1; i <= n; ++i)
+            *to++ = at(i) << 16 | at(i == n ? 1 : i + 1) << 1;
+        if (!detailed[static_cast<std::size_t>(p)])
+            continue;
+        int counter = 0;
+        for (std::int64_t i = n + m - 1; i >= n + 5; --i) {
+            if (++counter < 4)
+                *to++ = at(i) << 16 | at(i + 1) << 1 | 1u;
+            if (counter == 4)
+                counter = 0;
+        }
+    }
+}
+
 void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& detailed,
                        std::int64_t first, std::int64_t last, LastDraws& out) {
     RecentKeys recent;
@@ -313,23 +346,18 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
             out.take(key, packed(d));
         return before;
     };
-    bool reserved = false;
+    std::size_t walked = 0;
     for (std::int64_t p = last - 1; p >= first; --p) {
-        if (!out.lookingUp && !reserved) {
-            // Every draw from here on is kept: room for them all at once.
-            std::size_t more = 0;
-            for (std::int64_t q = first; q <= p; ++q) {
-                const auto c = doc.countsOf(q);
-                more += std::size_t(std::max(c.outlineCount, 0) + std::max(c.attributeCount, 0));
-            }
-            out.draws.reserve(out.draws.size() + more);
-            reserved = true;
+        if (!out.goOn(walked)) {
+            everyDraw(doc, detailed, first, p + 1, out.every);
+            return;
         }
         // lines(p) backwards: its detail lines from the last drawn, then its
         // outline from the closing edge.
         const auto counts = doc.countsOf(p);
         const std::int64_t n = counts.outlineCount;
         const std::int64_t m = counts.attributeCount;
+        walked += std::size_t(std::max<std::int64_t>(n, 0) + std::max<std::int64_t>(m, 0));
         const auto row = doc.pointLists.row(p);
         if (detailed[static_cast<std::size_t>(p)]) {
             // The loop of lines() counts down from n + m - 1 and skips every
@@ -369,12 +397,14 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
 // zoom step asks for the same again: they depend on the polygons' counts,
 // their point lists and the Master answers alone, not on where the vertices
 // lie, so they are kept until one of those changes.
-PackedLineDraws showPolygonsDraws(const TerrainDocument& doc, const std::vector<char>& detailed) {
+// In segments, one after the other.
+std::vector<PackedLineDraws> showPolygonsDraws(const TerrainDocument& doc,
+                                               const std::vector<char>& detailed) {
     struct Kept {
         std::uint64_t revision = 0;
         std::vector<PolygonCounts> counts;
         std::vector<char> detailed;
-        PackedLineDraws draws;
+        std::vector<PackedLineDraws> draws;
     };
     thread_local Kept kept;
     const std::int64_t count = static_cast<std::int64_t>(detailed.size()) - 1;
@@ -389,15 +419,22 @@ PackedLineDraws showPolygonsDraws(const TerrainDocument& doc, const std::vector<
     overHalves(doc, count, early, late, [&](std::int64_t first, std::int64_t last, auto& out) {
         lastDrawsBackward(doc, detailed, first, last, out);
     });
-    // In place in the earlier half's table: its draws in order, without
-    // those the later half hides, then the later half's.
-    auto& all = early.draws;
-    std::reverse(all.begin(), all.end());
-    all.erase(std::remove_if(all.begin(), all.end(),
-                             [&](std::uint32_t d) { return late.keys.contains(keyOf(d)); }),
-              all.end());
-    all.insert(all.end(), late.draws.rbegin(), late.draws.rend());
-    kept.draws = std::make_shared<const PackedDrawTable>(std::move(all));
+    // The earlier half's draws in order, without those the later half hides,
+    // then the later half's. Where the later half stopped looking up pairs,
+    // its set holds few of them: the earlier half is kept whole rather than
+    // looked up draw by draw.
+    const bool filter = late.lookingUp && !late.keys.empty();
+    std::thread worker([&] { std::reverse(late.draws.begin(), late.draws.end()); });
+    auto& d = early.draws;
+    std::reverse(d.begin(), d.end());
+    if (filter)
+        d.erase(std::remove_if(d.begin(), d.end(),
+                               [&](std::uint32_t k) { return late.keys.contains(keyOf(k)); }),
+                d.end());
+    worker.join();
+    for (PackedDrawTable* part : {&early.every, &early.draws, &late.every, &late.draws})
+        if (!part->empty())
+            kept.draws.push_back(std::make_shared<const PackedDrawTable>(std::move(*part)));
     kept.revision = doc.pointLists.revision();
     kept.counts.assign(doc.polygonCounts.begin(), countsEnd);
     kept.detailed = detailed;
@@ -412,14 +449,15 @@ void showPolygonsOnce(const View& view) {
     forEachPolygon(view, [&](std::int64_t p) {
         detailed[static_cast<std::size_t>(p)] = view.host.detailedView() ? 1 : 0;
     });
-    const auto draws = showPolygonsDraws(doc, detailed);
+    const auto segments = showPolygonsDraws(doc, detailed);
     // Where every vertex number lands, once.
     std::vector<Surface::Spot> at(kPackedPoints);
     for (std::size_t v = 0; v < at.size(); ++v) {
         const auto p = mappedVertex(doc, static_cast<std::int64_t>(v), view.state.viewExtent);
         at[v] = {p.x, p.y};
     }
-    view.canvas.drawLineSet(draws, at, {kDarkGreen, kDarkBlue});
+    for (const auto& draws : segments)
+        view.canvas.drawLineSet(draws, at, {kDarkGreen, kDarkBlue});
 }
 
 void zoom(const View& view, std::int32_t (*step)(std::int32_t)) {
