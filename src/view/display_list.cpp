@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <barrier>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -26,6 +27,9 @@ constexpr double kLineMargin = 65536;
 // A run of this many distinct pixels is cheaper as a bitmap (8 KiB) than as
 // a list of 16-bit offsets.
 constexpr std::size_t kBitmapFrom = 4096;
+
+// Line sets of this many draws in all are painted a slice at a time.
+constexpr std::size_t kChunkedFrom = std::size_t{1} << 20;
 
 // The line tables' memory a clear keeps for the next drawing.
 constexpr std::size_t kKeptLineBytes = std::size_t{256} << 20;
@@ -148,6 +152,27 @@ template <class T, class Part> void inTwoParts(bool share, std::vector<T>& out, 
     out.insert(out.end(), later.begin(), later.end());
 }
 
+// meets[i] for draws d[0..n - 1] of a line set: whether the line may meet
+// the box [-hx, hx] x [-hy, hy], its points' positions xy[2k], xy[2k + 1]
+// taken around the box's centre (see setDrawsNear). Built for wider vector
+// units too where the processor has them: the loop gathers.
+__attribute__((target_clones("avx2", "default"))) void setBlockNear(
+    const std::uint32_t* __restrict d, std::size_t n, const float* __restrict xy, float hx,
+    float hy, std::uint8_t* __restrict meets) {
+    constexpr float kError = 1.0f / (1 << 18);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t a = (d[i] >> 16) * 2, b = ((d[i] >> 1) & 0x7FFF) * 2;
+        const float x1 = xy[a], y1 = xy[a + 1], x2 = xy[b], y2 = xy[b + 1];
+        const float dx = x2 - x1, dy = y2 - y1;
+        const bool box = ((x1 >= -hx) | (x2 >= -hx)) & ((x1 <= hx) | (x2 <= hx)) &
+                         ((y1 >= -hy) | (y2 >= -hy)) & ((y1 <= hy) | (y2 <= hy));
+        const float reach = std::fabs(dx) * hy + std::fabs(dy) * hx;
+        const float size = (std::fabs(x1) + std::fabs(x2)) * (std::fabs(y1) + std::fabs(y2));
+        const bool side = std::fabs(x1 * dy - y1 * dx) <= reach + kError * (size + reach);
+        meets[i] = static_cast<std::uint8_t>(box & side);
+    }
+}
+
 } // namespace
 
 bool lineNear(const PxLine& l, const PxRect& r) {
@@ -178,17 +203,7 @@ void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
     std::vector<NearDraw> fromSets;
     std::vector<float> centred;
     for (const LineSet& set : sets_) {
-        // The points around the area's centre, in single precision (a point
-        // that is not a number stays one: no line reaches it).
-        const double cx = (double(area.left) + double(area.right)) / 2;
-        const double cy = (double(area.top) + double(area.bottom)) / 2;
-        centred.resize(2 * set.at.size());
-        for (std::size_t k = 0; k < set.at.size(); ++k) {
-            const auto& p = set.at[k];
-            const bool number = std::isfinite(p.x) && std::isfinite(p.y);
-            centred[2 * k] = number ? float(p.x - cx) : std::numeric_limits<float>::quiet_NaN();
-            centred[2 * k + 1] = number ? float(p.y - cy) : std::numeric_limits<float>::quiet_NaN();
-        }
+        centreSet(set, area, centred);
         const std::size_t n = set.draws->size();
         std::vector<NearDraw> one;
         inTwoParts(cores && n >= kShared, one, [&](int part, int parts, std::vector<NearDraw>& o) {
@@ -204,6 +219,20 @@ void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
     std::merge(out.begin(), out.end(), fromSets.begin(), fromSets.end(), merged.begin(),
                [](const NearDraw& x, const NearDraw& y) { return x.serial < y.serial; });
     out = std::move(merged);
+}
+
+void DisplayList::centreSet(const LineSet& set, const PxRect& area, std::vector<float>& centred) {
+    // The points around the area's centre, in single precision (a point that
+    // is not a number stays one: no line reaches it).
+    const double cx = (double(area.left) + double(area.right)) / 2;
+    const double cy = (double(area.top) + double(area.bottom)) / 2;
+    centred.resize(2 * set.at.size());
+    for (std::size_t k = 0; k < set.at.size(); ++k) {
+        const auto& p = set.at[k];
+        const bool number = std::isfinite(p.x) && std::isfinite(p.y);
+        centred[2 * k] = number ? float(p.x - cx) : std::numeric_limits<float>::quiet_NaN();
+        centred[2 * k + 1] = number ? float(p.y - cy) : std::numeric_limits<float>::quiet_NaN();
+    }
 }
 
 void DisplayList::setDrawsNear(const LineSet& set, const std::vector<float>& centred,
@@ -227,24 +256,12 @@ void DisplayList::setDrawsNear(const LineSet& set, const std::vector<float>& cen
     // relative to the size of the coordinates.
     const float hx = float(double(area.right - area.left) / 2 + 4);
     const float hy = float(double(area.bottom - area.top) / 2 + 4);
-    constexpr float kError = 1.0f / (1 << 18);
     const float* xy = centred.data();
     constexpr std::size_t kBlock = 1024;
     std::array<std::uint8_t, kBlock> meets;
     for (std::size_t first = from; first < to; first += kBlock) {
         const std::size_t n = std::min(kBlock, to - first);
-        const std::uint32_t* d = draws + first;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t a = (d[i] >> 16) * 2, b = ((d[i] >> 1) & 0x7FFF) * 2;
-            const float x1 = xy[a], y1 = xy[a + 1], x2 = xy[b], y2 = xy[b + 1];
-            const float dx = x2 - x1, dy = y2 - y1;
-            const bool box = ((x1 >= -hx) | (x2 >= -hx)) & ((x1 <= hx) | (x2 <= hx)) &
-                             ((y1 >= -hy) | (y2 >= -hy)) & ((y1 <= hy) | (y2 <= hy));
-            const float reach = std::fabs(dx) * hy + std::fabs(dy) * hx;
-            const float size = (std::fabs(x1) + std::fabs(x2)) * (std::fabs(y1) + std::fabs(y2));
-            const bool side = std::fabs(x1 * dy - y1 * dx) <= reach + kError * (size + reach);
-            meets[i] = static_cast<std::uint8_t>(box & side);
-        }
+        setBlockNear(draws + first, n, xy, hx, hy, meets.data());
         for (std::size_t i = 0; i < n; ++i)
             if (meets[i])
                 take(first + i);
@@ -347,29 +364,36 @@ public:
             }
     }
     bool complete() const { return fullRows_ == rows_; }
-    // Whether every block a pixel of the line can fall in is full: the
-    // blocks along it, a column (or row) of blocks at a time.
-    bool coversLine(const PxLine& l) const {
-        const AlongLine along = alongLine(l);
-        const bool xMajor = along.xMajor;
+    // Calls f(part) for the parts of `clip` (within the area) that the line
+    // crosses through blocks that are not all full, along its longer axis,
+    // 32 places at a time and joined where they follow one another: the
+    // line's pixels outside them can change nothing.
+    template <class F> void forEachOpenStretch(const PxLine& l, const PxRect& clip, F&& f) const {
+        const bool xMajor = alongLine(l).xMajor;
         const std::int64_t origin = xMajor ? area_.left : area_.top;
-        const int blocks = xMajor ? columns_ : rows_;
-        const std::int64_t lo = std::max<std::int64_t>(along.a1 - origin, 0);
-        const std::int64_t hi = std::min<std::int64_t>(along.a2 - origin, std::int64_t{blocks} * 32 - 1);
-        return forEachBlockAlong(
-            along, origin, xMajor ? area_.top : area_.left, lo, hi, xMajor ? rows_ : columns_,
-            [&](std::int64_t c, std::int64_t, std::int64_t, std::int64_t r0, std::int64_t r1) {
-                if (xMajor) {
-                    for (std::int64_t r = r0; r <= r1; ++r)
-                        if (!((full_[static_cast<std::size_t>(r)] >> c) & 1))
-                            return false;
-                    return true;
-                }
-                const std::uint64_t mask =
-                    (~std::uint64_t{0} << r0) &
-                    (r1 == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << r1) - 1);
-                return (full_[static_cast<std::size_t>(c)] & mask) == mask;
-            });
+        std::int64_t openFrom = -1, openTo = -1;
+        const auto emit = [&] {
+            PxRect part = clip;
+            std::int64_t& lo = xMajor ? part.left : part.top;
+            std::int64_t& hi = xMajor ? part.right : part.bottom;
+            lo = std::max(lo, origin + openFrom);
+            hi = std::min(hi, origin + openTo + 1);
+            if (!part.empty())
+                f(part);
+            openFrom = -1;
+        };
+        walkLine(l, [&](std::int64_t from, std::int64_t to, bool full) {
+            if (!full) {
+                if (openFrom < 0)
+                    openFrom = from;
+                openTo = to;
+            } else if (openFrom >= 0) {
+                emit();
+            }
+            return true;
+        });
+        if (openFrom >= 0)
+            emit();
     }
     // Marks (x, y) painted; false when it was already.
     bool take(std::int32_t x, std::int32_t y) {
@@ -390,6 +414,34 @@ public:
     }
 
 private:
+    // f(from, to, full) for the line's stretches along its longer axis
+    // (counted from the area's edge) in order, while f returns true: `full`
+    // when every block the stretch's pixels can fall in is. Whether it went
+    // to the end.
+    template <class F> bool walkLine(const PxLine& l, F&& f) const {
+        const AlongLine along = alongLine(l);
+        const bool xMajor = along.xMajor;
+        const std::int64_t origin = xMajor ? area_.left : area_.top;
+        const int blocks = xMajor ? columns_ : rows_;
+        const std::int64_t lo = std::max<std::int64_t>(along.a1 - origin, 0);
+        const std::int64_t hi = std::min<std::int64_t>(along.a2 - origin, std::int64_t{blocks} * 32 - 1);
+        return forEachBlockAlong(
+            along, origin, xMajor ? area_.top : area_.left, lo, hi, xMajor ? rows_ : columns_,
+            [&](std::int64_t c, std::int64_t from, std::int64_t to, std::int64_t r0, std::int64_t r1) {
+                bool full = true;
+                if (xMajor) {
+                    for (std::int64_t r = r0; r <= r1 && full; ++r)
+                        full = (full_[static_cast<std::size_t>(r)] >> c) & 1;
+                } else {
+                    const std::uint64_t mask =
+                        (~std::uint64_t{0} << r0) &
+                        (r1 == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << r1) - 1);
+                    full = (full_[static_cast<std::size_t>(c)] & mask) == mask;
+                }
+                return f(from, to, full);
+            });
+    }
+
     PxRect area_;
     std::int64_t words_;
     int columns_, rows_;
@@ -402,6 +454,12 @@ private:
 
 } // namespace
 
+struct DisplayList::Sharing {
+    std::barrier<> sync{2};
+    std::array<std::vector<NearDraw>, 2> found; // each half's share of a slice
+    std::array<bool, 2> full{};                 // each half's area, painted full
+};
+
 void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
                             std::ptrdiff_t stride) const {
     const PxRect a = intersect(area, PxRect{0, 0, width_, height_});
@@ -410,8 +468,17 @@ void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
     // The long lines that may show and the runs of the cells in view, merged
     // by their serials: the drawing order, for every pixel of the area.
     ViewDraws view;
-    longDrawsNear(a, view.near, false);
     const std::int64_t aw = a.right - a.left, ah = a.bottom - a.top;
+    std::size_t setDraws = 0;
+    for (const LineSet& set : sets_)
+        setDraws += set.draws->size();
+    // Millions of draws in line sets: from the latest back, a slice at a
+    // time (see paintHalf), rather than all looked at first.
+    view.chunked = setDraws >= kChunkedFrom && aw <= Coverage::kMaxWidth;
+    view.backward = view.chunked;
+    view.whole = a;
+    if (!view.chunked)
+        longDrawsNear(a, view.near, false);
     // About how many pixels painting takes: where each is set dozens of times
     // over, painting goes from the latest draw back; where there are many,
     // the two halves of the view are painted on two threads.
@@ -431,16 +498,19 @@ void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
                                                  std::abs(std::int64_t{l.y2} - l.y1)) + 1,
                                         aw + ah);
     }
-    view.backward = steps >= 64 * aw * ah && aw <= Coverage::kMaxWidth;
-    if (ah >= 128 && steps >= (std::int64_t{1} << 20) && std::thread::hardware_concurrency() >= 2) {
+    view.backward = view.backward || (steps >= 64 * aw * ah && aw <= Coverage::kMaxWidth);
+    if (ah >= 128 && (view.chunked || steps >= (std::int64_t{1} << 20)) &&
+        std::thread::hardware_concurrency() >= 2) {
         const std::int64_t middle = (a.top + a.bottom) / 2;
         const PxRect lower{a.left, middle, a.right, a.bottom};
+        Sharing sharing;
+        Sharing* shared = view.chunked ? &sharing : nullptr;
         std::thread worker([&] {
             paintHalf(lower, view, pixels + (middle - area.top) * stride + (a.left - area.left),
-                      stride);
+                      stride, shared, 1);
         });
         paintHalf(PxRect{a.left, a.top, a.right, middle}, view,
-                  pixels + (a.top - area.top) * stride + (a.left - area.left), stride);
+                  pixels + (a.top - area.top) * stride + (a.left - area.left), stride, shared, 0);
         worker.join();
         return;
     }
@@ -449,6 +519,11 @@ void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
 
 void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
                             std::ptrdiff_t stride) const {
+    paintHalf(area, view, pixels, stride, nullptr, 0);
+}
+
+void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
+                            std::ptrdiff_t stride, Sharing* sharing, int part) const {
     const PxRect& a = area;
     const auto& near = view.near;
     const auto& runs = view.runs;
@@ -503,23 +578,89 @@ void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint
         decltype(set)& point;
         const Coverage& painted;
         void line(const PxLine& l, const PxRect& clip) const {
-            if (!painted.coversLine(l))
-                forEachLinePixel(l, clip, point);
+            painted.forEachOpenStretch(
+                l, clip, [&](const PxRect& part) { forEachLinePixel(l, part, point); });
         }
     } put{set, painted};
-    std::size_t k = near.size();
-    const auto longsAfter = [&](std::uint32_t serial) {
-        for (; k > 0 && near[k - 1].serial > serial && !painted.complete(); --k) {
-            c = colourOf(near[k - 1].colour);
-            put.line(near[k - 1].line, a);
+    // The draws of `near` and `runs` (each in drawing order), from the latest
+    // back, until the area is full.
+    const auto backward = [&](const NearDraw* near, std::size_t k, const RunAt* runs,
+                              std::size_t r) {
+        const auto longsAfter = [&](std::uint32_t serial) {
+            for (; k > 0 && near[k - 1].serial > serial && !painted.complete(); --k) {
+                c = colourOf(near[k - 1].colour);
+                put.line(near[k - 1].line, a);
+            }
+        };
+        for (; r > 0 && !painted.complete(); --r) {
+            longsAfter(runs[r - 1].serial);
+            c = colourOf(runs[r - 1].run->colour);
+            paintRun(runs[r - 1], put);
         }
+        longsAfter(0);
     };
-    for (auto it = runs.rbegin(); it != runs.rend() && !painted.complete(); ++it) {
-        longsAfter(it->serial);
-        c = colourOf(it->run->colour);
-        paintRun(*it, put);
+    if (!view.chunked) {
+        backward(near.data(), near.size(), runs.data(), runs.size());
+        return;
     }
-    longsAfter(0);
+    // A few line sets hold millions of draws: they are looked at a slice at
+    // a time from the latest back, so that a view filled by the latest need
+    // not pass over the earliest at all. Between the sets lie the other
+    // draws, in stretches of serials of their own.
+    std::vector<NearDraw> some;
+    std::vector<float> centred;
+    const auto other = [&](std::uint32_t lo, std::uint32_t hi) { // serials lo..hi
+        const auto from = std::lower_bound(
+            longDraws_.begin(), longDraws_.end(), lo,
+            [](const LongDraw& d, std::uint32_t s) { return d.serial < s; });
+        const auto to = std::upper_bound(
+            from, longDraws_.end(), hi, [](std::uint32_t s, const LongDraw& d) { return s < d.serial; });
+        some.clear();
+        longDrawsNear(a, some, false, std::size_t(from - longDraws_.begin()),
+                      std::size_t(to - longDraws_.begin()));
+        const auto r0 = std::lower_bound(runs.begin(), runs.end(), lo,
+                                         [](const RunAt& x, std::uint32_t s) { return x.serial < s; });
+        const auto r1 = std::upper_bound(r0, runs.end(), hi,
+                                         [](std::uint32_t s, const RunAt& x) { return s < x.serial; });
+        backward(some.data(), some.size(), runs.data() + (r0 - runs.begin()), std::size_t(r1 - r0));
+    };
+    // Each slice is looked at against the whole view, by both halves
+    // together where there are two, and each paints its own part of it.
+    constexpr std::size_t kSlice = std::size_t{1} << 19;
+    const int parts = sharing ? 2 : 1;
+    std::uint32_t hi = serial_;
+    bool done = false;
+    for (std::size_t i = sets_.size(); i > 0 && !done; --i) {
+        const LineSet& set = sets_[i - 1];
+        const std::size_t n = set.draws->size();
+        const std::uint32_t last = set.firstSerial + static_cast<std::uint32_t>(n - 1);
+        if (hi > last && !painted.complete())
+            other(last + 1, hi);
+        centreSet(set, view.whole, centred);
+        for (std::size_t end = n; end > 0 && !done;) {
+            const std::size_t begin = end > kSlice ? end - kSlice : 0;
+            auto& mine = sharing ? sharing->found[std::size_t(part)] : some;
+            mine.clear();
+            setDrawsNear(set, centred, view.whole, mine, false,
+                         begin + (end - begin) * std::size_t(part) / std::size_t(parts),
+                         begin + (end - begin) * std::size_t(part + 1) / std::size_t(parts));
+            if (!sharing) {
+                backward(mine.data(), mine.size(), nullptr, 0);
+                done = painted.complete();
+            } else {
+                sharing->sync.arrive_and_wait();
+                for (std::size_t q = 2; q > 0; --q)
+                    backward(sharing->found[q - 1].data(), sharing->found[q - 1].size(), nullptr, 0);
+                sharing->full[std::size_t(part)] = painted.complete();
+                sharing->sync.arrive_and_wait();
+                done = sharing->full[0] && sharing->full[1];
+            }
+            end = begin;
+        }
+        hi = set.firstSerial - 1;
+    }
+    if (hi > 0 && !painted.complete())
+        other(1, hi);
 }
 
 PxRect intersect(const PxRect& a, const PxRect& b) {

@@ -282,8 +282,18 @@ private:
         std::vector<NearDraw> near;
         std::vector<RunAt> runs;
         bool backward = false;
+        // near is empty: the line sets and long draws are looked at while
+        // painting, from the latest back, a slice at a time, in `whole`.
+        bool chunked = false;
+        PxRect whole;
     };
+    // What the two halves of a view painted a slice at a time share.
+    struct Sharing;
     // paintInto for a part of the view, pixels[0] at its top-left.
+    // With `sharing`, half number `part` of two, which look at the slices
+    // together.
+    void paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
+                   std::ptrdiff_t stride, Sharing* sharing, int part) const;
     void paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
                    std::ptrdiff_t stride) const;
     // A line as pixelLine leaves it, and whether it passes over the canvas.
@@ -309,6 +319,8 @@ private:
     // Those among long draws from..to - 1, added to `out`.
     void longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly,
                        std::size_t from, std::size_t to) const;
+    // The set's points around the centre of `area`, as setDrawsNear takes them.
+    static void centreSet(const LineSet& set, const PxRect& area, std::vector<float>& centred);
     // Those among draws from..to - 1 of `set`, added to `out`; `centred`
     // holds its points as the single-precision pass needs them.
     void setDrawsNear(const LineSet& set, const std::vector<float>& centred, const PxRect& area,

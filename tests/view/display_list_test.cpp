@@ -559,6 +559,91 @@ TEST(DisplayList, APointAfterALineSetLiesOverItsLines) {
     EXPECT_EQ(px[5 * 100 + 5], 0xFF000000u | kGreen);
 }
 
+TEST(DisplayList, MillionsOfSetDrawsPaintFromTheLatestBack) {
+    // A set of over a million short lines that cover the canvas many times,
+    // points and lines before, between and after it, and a second small set
+    // of long lines: painted a slice of the set at a time from the latest
+    // back, every area (full ones that stop early, and one reaching past
+    // where the set draws, which never fills) shows the draws in order.
+    constexpr Rgb kRed = rgb(200, 0, 0);
+    const std::int32_t w = 900, h = 700;
+    DisplayList list(w, h);
+    struct Op {
+        bool line;
+        double x1, y1, x2, y2;
+        Rgb colour;
+    };
+    std::vector<Op> ops;
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> x(-20, w + 20), y(-20, h + 20), step(-9, 9);
+    const auto others = [&](int count, Rgb colour) {
+        for (int k = 0; k < count; ++k) {
+            const double x1 = x(rng), y1 = y(rng);
+            if (k % 2) {
+                ops.push_back({false, std::floor(x1), std::floor(y1), 0, 0, colour});
+                list.addPoint(std::int64_t(x1), std::int64_t(y1), colour);
+            } else {
+                ops.push_back({true, x1, y1, x(rng), y(rng), colour});
+                list.addLine(ops.back().x1, ops.back().y1, ops.back().x2, ops.back().y2, colour);
+            }
+        }
+    };
+    const auto addSet = [&](const PackedLineDraws& d, const std::vector<DisplayList::PixelSpot>& at,
+                            std::array<Rgb, 2> two) {
+        list.addLineSet(d, at, two);
+        for (const std::uint32_t k : *d)
+            ops.push_back({true, at[k >> 16].x, at[k >> 16].y, at[(k >> 1) & 0x7FFF].x,
+                           at[(k >> 1) & 0x7FFF].y, two[k & 1]});
+    };
+    // A walk over the canvas's left 800 pixels: neighbouring points lie close.
+    std::vector<DisplayList::PixelSpot> walk(kPackedPoints);
+    double px = 400, py = 350;
+    for (auto& p : walk) {
+        px = std::clamp(px + step(rng), 0.0, 800.0), py = std::clamp(py + step(rng), 0.0, double(h));
+        p = {px, py};
+    }
+    auto many = std::make_shared<PackedDrawTable>();
+    std::uniform_int_distribution<std::uint32_t> k(0, kPackedPoints - 2);
+    for (int i = 0; i < 1100000; ++i) {
+        const std::uint32_t a = k(rng);
+        many->push_back(a << 16 | (a + 1) << 1 | (i % 3 == 0 ? 1u : 0u));
+    }
+    std::vector<DisplayList::PixelSpot> spread(kPackedPoints);
+    for (auto& p : spread)
+        p = {x(rng), y(rng)};
+    auto few = std::make_shared<PackedDrawTable>();
+    for (std::uint32_t i = 0; i < 200; ++i)
+        few->push_back(i << 16 | (i + 300) << 1 | (i % 2));
+
+    others(300, kRed);
+    addSet(many, walk, {kGreen, kBlue});
+    others(200, kRed);
+    addSet(few, spread, {kRed, kGreen});
+    others(100, kBlue);
+
+    for (const PxRect& area : {PxRect{0, 0, w, h}, PxRect{100, 50, 741, 539},
+                               PxRect{600, 300, 900, 700}, PxRect{3, 1, 260, 90}}) {
+        const auto aw = area.right - area.left, ah = area.bottom - area.top;
+        std::vector<std::uint32_t> truth(std::size_t(aw * ah), 0), painted(truth.size(), 0);
+        for (const Op& op : ops) {
+            const auto put = [&](int qx, int qy) {
+                truth[std::size_t((qy - area.top) * aw + (qx - area.left))] = 0xFF000000u | op.colour;
+            };
+            if (!op.line) {
+                if (area.contains(std::int64_t(op.x1), std::int64_t(op.y1)))
+                    put(int(op.x1), int(op.y1));
+            } else if (const auto l = pixelLine(op.x1, op.y1, op.x2, op.y2, w, h)) {
+                forEachLinePixel(*l, area, put);
+            }
+        }
+        list.paintInto(area, painted.data(), aw);
+        int differ = 0;
+        for (std::size_t q = 0; q < truth.size(); ++q)
+            differ += painted[q] != truth[q];
+        EXPECT_EQ(differ, 0) << "area at " << area.left << "," << area.top;
+    }
+}
+
 TEST(DisplayList, DenseCellsPaintAsTheDrawsInOrder) {
     // So many lines over a small canvas (short and long, three colours,
     // repeats, points between) that each pixel is drawn dozens of times:
