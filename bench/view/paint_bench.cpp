@@ -4,8 +4,10 @@
 // zoom step. Inputs: samples/large.psdl itself (50,000 vertices, 2,000
 // polygons), and two capacity files from our generator (2,000 polygons x
 // 7,000 positions): "stress", whose outlines join neighbouring vertices,
-// "longlines", whose outlines join vertices from all over the city, and
-// "varied", whose detail lines do too, some 770,000 of them distinct.
+// "longlines", whose outlines join vertices from all over the city,
+// "varied", whose detail lines do too, some 770,000 of them distinct, and
+// "scattered", whose every position is a vertex from anywhere in the city:
+// some twelve million distinct lines.
 //
 // Frames: "centre" is where the scroll bars leave the canvas after loading
 // (a street or empty ground: nearly nothing is drawn there); "dense" is
@@ -41,7 +43,7 @@ constexpr int kViewportH = 489;
 // An extent at which the viewport holds whole blocks of the city.
 constexpr std::int32_t kBlocksExtent = 400000;
 
-enum class Input { Large, Stress, LongLines, Varied };
+enum class Input { Large, Stress, LongLines, Varied, Scattered };
 const char* name(Input in) {
     switch (in) {
     case Input::Large:
@@ -52,6 +54,8 @@ const char* name(Input in) {
         return "longlines";
     case Input::Varied:
         return "varied";
+    case Input::Scattered:
+        return "scattered";
     }
     return "";
 }
@@ -71,6 +75,7 @@ std::vector<std::uint8_t> inputBytes(Input in) {
     o.longLines = in == Input::LongLines || in == Input::Varied;
     if (in == Input::Varied)
         o.detailRing = 500;
+    o.scattered = in == Input::Scattered;
     return generateTerrain(o);
 }
 
@@ -311,7 +316,8 @@ void zoomStep(benchmark::State& st, Input in, Mode m) {
 void registerAll() {
     const Mode modes[] = {Mode::VertexPoints, Mode::PolygonPoints, Mode::PolygonPointsDetailed,
                           Mode::Polygons, Mode::PolygonsDetailed};
-    for (Input in : {Input::Large, Input::Stress, Input::LongLines, Input::Varied}) {
+    for (Input in :
+         {Input::Large, Input::Stress, Input::LongLines, Input::Varied, Input::Scattered}) {
         const std::string file = name(in);
         const bool capacity = in != Input::Large;
         for (Mode m : modes) {
@@ -332,7 +338,8 @@ void registerAll() {
             for (Frame f : {Frame::Centre, Frame::Dense, Frame::Blocks}) {
                 for (bool culled : {true, false}) {
                     // Qt clipping the whole long-line list takes minutes.
-                    if (!culled && (in == Input::LongLines || in == Input::Varied))
+                    if (!culled && (in == Input::LongLines || in == Input::Varied ||
+                                    in == Input::Scattered))
                         continue;
                     auto* b = benchmark::RegisterBenchmark(
                         ("Paint/" + file + "/" + name(m) + "/" + name(f) + "/" +

@@ -357,7 +357,8 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
         const auto counts = doc.countsOf(p);
         const std::int64_t n = counts.outlineCount;
         const std::int64_t m = counts.attributeCount;
-        walked += std::size_t(std::max<std::int64_t>(n, 0) + std::max<std::int64_t>(m, 0));
+        walked += std::size_t(std::max<std::int64_t>(n, 0) +
+                              (detailed[static_cast<std::size_t>(p)] ? std::max<std::int64_t>(m, 0) : 0));
         const auto row = doc.pointLists.row(p);
         if (detailed[static_cast<std::size_t>(p)]) {
             // The loop of lines() counts down from n + m - 1 and skips every
