@@ -203,11 +203,10 @@ private:
 // The last draw of each pair among polygons first..last - 1, latest first,
 // packed (see packed()). Where the outlines join vertices from all over the
 // city, nearly every pair is new and looking them up costs far more than
-// drawing the few repeats: once the set holds many pairs and few draws met
-// one of them, no more are looked up, and the polygons before the one being
-// walked then draw everything, in order, into `every` (a draw of the
-// polygon in hand is kept whether or not a later one hides it). Keeping a
-// hidden draw changes no pixel.
+// drawing the few repeats: once the set holds many pairs and few of the
+// draws walked were repeats, no more are looked up, and the polygons not yet
+// walked hand over every draw, in order, into `every`, whether or not a
+// later one hides it. Keeping a hidden draw changes no pixel.
 struct LastDraws {
     PackedDrawTable draws;
     PackedDrawTable every;
@@ -222,7 +221,8 @@ struct LastDraws {
     // walked turn out to be repeats.
     bool goOn(std::size_t walked) {
         const std::size_t n = keys.size();
-        lookingUp = n < (std::size_t{1} << 18) || (4 * draws.size() < 3 * walked && n < (std::size_t{1} << 22));
+        lookingUp = n < (std::size_t{1} << 18) ||
+                    (4 * draws.size() < 3 * walked && n < (std::size_t{1} << 22));
         return lookingUp;
     }
 };
