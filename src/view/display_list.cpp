@@ -289,12 +289,18 @@ void DisplayList::addLineSet(PackedLineDraws draws, std::vector<PixelSpot> at,
         set.wild |= (std::isfinite(p.x) && std::fabs(p.x) > kTame) ||
                     (std::isfinite(p.y) && std::fabs(p.y) > kTame);
     // The same draws again, placed the same: every line of the earlier set
-    // is drawn again later with the same pixels.
-    std::erase_if(sets_, [&](const LineSet& s) {
+    // is drawn again later with the same pixels. When nothing was drawn
+    // since, nothing changes at all (and the serials are not used up: Show
+    // Polygons pressed again and again must not run through them).
+    const auto same = [&](const LineSet& s) {
         return s.draws == set.draws && s.colours == set.colours && s.width == set.width &&
                s.height == set.height && s.at.size() == set.at.size() &&
                std::memcmp(s.at.data(), set.at.data(), set.at.size() * sizeof(PixelSpot)) == 0;
-    });
+    };
+    if (!sets_.empty() && same(sets_.back()) &&
+        sets_.back().firstSerial + sets_.back().draws->size() - 1 == serial_)
+        return;
+    std::erase_if(sets_, same);
     const auto& d = *set.draws;
     const std::size_t n = d.size();
     linesDrawn_ += n;

@@ -551,6 +551,10 @@ TEST(DisplayList, APointAfterALineSetLiesOverItsLines) {
     const auto draws =
         std::make_shared<PackedDrawTable>(PackedDrawTable{1 << 16 | 2 << 1 | 1, 3 << 16 | 4 << 1});
     list.addLineSet(draws, at, {kGreen, kBlue});
+    // Drawn again with nothing between: nothing changes, not even a count.
+    const auto drawn = list.stats().linesDrawn;
+    list.addLineSet(draws, at, {kGreen, kBlue});
+    EXPECT_EQ(list.stats().linesDrawn, drawn);
     list.addPoint(50, 50, kGreen);
     std::vector<std::uint32_t> px(100 * 100, 0);
     list.paintInto(PxRect{0, 0, 100, 100}, px.data(), 100);
