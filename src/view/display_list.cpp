@@ -139,8 +139,9 @@ std::optional<PxLine> keptLine(double x1, double y1, double x2, double y2, std::
     return std::nullopt;
 }
 
-// Runs part(0, 2, out0) and part(1, 2, out1), on two threads, and leaves
-// out0 followed by out1 in `out`; or part(0, 1, out) alone when not `share`.
+// Runs part(0, 2, out0) and part(1, 2, out1) on two threads, each adding to
+// its own list, and appends out0 then out1 to `out`; or part(0, 1, out)
+// alone when not `share`.
 template <class T, class Part> void inTwoParts(bool share, std::vector<T>& out, const Part& part) {
     if (!share) {
         part(0, 1, out);
@@ -206,11 +207,11 @@ void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
     for (const LineSet& set : sets_) {
         centreSet(set, area, centred);
         const std::size_t n = set.draws->size();
-        std::vector<NearDraw> one;
-        inTwoParts(cores && n >= kShared, one, [&](int part, int parts, std::vector<NearDraw>& o) {
-            setDrawsNear(set, centred, area, o, exactly, n * part / parts, n * (part + 1) / parts);
-        });
-        fromSets.insert(fromSets.end(), one.begin(), one.end());
+        inTwoParts(cores && n >= kShared, fromSets,
+                   [&](int part, int parts, std::vector<NearDraw>& o) {
+                       setDrawsNear(set, centred, area, o, exactly, n * part / parts,
+                                    n * (part + 1) / parts);
+                   });
     }
     if (out.empty()) {
         out = std::move(fromSets);

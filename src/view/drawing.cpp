@@ -392,13 +392,12 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
     }
 }
 
-
 // The last draw of each pair over the whole of Show Polygons, in drawing
-// order. Working them out costs more than drawing them, and a redraw or a
-// zoom step asks for the same again: they depend on the polygons' counts,
-// their point lists and the Master answers alone, not on where the vertices
-// lie, so they are kept until one of those changes.
-// In segments, one after the other.
+// order, in segments one after the other. Working them out costs more than
+// drawing them, and a redraw or a zoom step asks for the same again: they
+// depend on the polygons' counts, their point lists and the Master answers
+// alone, not on where the vertices lie, so they are kept until one of those
+// changes.
 std::vector<PackedLineDraws> showPolygonsDraws(const TerrainDocument& doc,
                                                const std::vector<char>& detailed) {
     struct Kept {
