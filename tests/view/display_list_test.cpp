@@ -37,6 +37,41 @@ std::set<std::tuple<int, int, int, int>> linesIn(const DisplayList& list, const 
     return out;
 }
 
+// A draw as the tests below make it, in unrounded pixels: a point at
+// (x1, y1), whole numbers, or a line.
+struct Draw {
+    bool line;
+    double x1, y1, x2, y2;
+    Rgb colour;
+};
+
+// What `draws` in order leave inside `area` of a w x h canvas, as paintInto
+// sets it over a picture of zeros.
+std::vector<std::uint32_t> paintedInOrder(const std::vector<Draw>& draws, const PxRect& area,
+                                          std::int32_t w, std::int32_t h) {
+    const auto aw = area.right - area.left, ah = area.bottom - area.top;
+    std::vector<std::uint32_t> px(std::size_t(aw * ah), 0);
+    for (const Draw& d : draws) {
+        const auto put = [&](int x, int y) {
+            px[std::size_t((y - area.top) * aw + (x - area.left))] = 0xFF000000u | d.colour;
+        };
+        if (!d.line) {
+            if (area.contains(std::int64_t(d.x1), std::int64_t(d.y1)))
+                put(int(d.x1), int(d.y1));
+        } else if (const auto l = pixelLine(d.x1, d.y1, d.x2, d.y2, w, h)) {
+            forEachLinePixel(*l, area, put);
+        }
+    }
+    return px;
+}
+
+int differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    int n = 0;
+    for (std::size_t q = 0; q < a.size(); ++q)
+        n += a[q] != b[q];
+    return n;
+}
+
 } // namespace
 
 TEST(DisplayList, QueryReturnsOnlyWhatTouchesTheRect) {
@@ -342,12 +377,7 @@ TEST(DisplayList, LinesAddedTogetherPaintAsLinesAddedOneByOne) {
     constexpr Rgb kRed = rgb(200, 0, 0);
     const std::int32_t w = 30000, h = 20000;
     DisplayList together(w, h), oneByOne(w, h);
-    struct Op {
-        bool line;
-        double x1, y1, x2, y2;
-        Rgb colour;
-    };
-    std::vector<Op> ops;
+    std::vector<Draw> ops;
     std::mt19937 rng(17);
     std::uniform_real_distribution<double> x(-2000, w + 2000), y(-2000, h + 2000), far(-4e6, 4e6);
     std::uniform_int_distribution<int> pick(0, 9);
@@ -357,7 +387,7 @@ TEST(DisplayList, LinesAddedTogetherPaintAsLinesAddedOneByOne) {
         for (std::size_t i = 0; i < batch; ++i) {
             const Rgb c = colours[pick(rng) % 3];
             if (pick(rng) < 2 && !ops.empty()) {
-                Op again = ops[std::uniform_int_distribution<std::size_t>(0, ops.size() - 1)(rng)];
+                Draw again = ops[std::uniform_int_distribution<std::size_t>(0, ops.size() - 1)(rng)];
                 again.line = true;
                 again.colour = pick(rng) < 5 ? again.colour : c;
                 ops.push_back(again);
@@ -372,7 +402,7 @@ TEST(DisplayList, LinesAddedTogetherPaintAsLinesAddedOneByOne) {
                 ops.push_back({true, x1, y1, x1 + d(rng), y1 + d(rng), c});
         }
         together.addLines(batch, [&](std::size_t i, double& x1, double& y1, double& x2, double& y2) {
-            const Op& op = ops[first + i];
+            const Draw& op = ops[first + i];
             x1 = op.x1, y1 = op.y1, x2 = op.x2, y2 = op.y2;
             return op.colour;
         });
@@ -380,7 +410,7 @@ TEST(DisplayList, LinesAddedTogetherPaintAsLinesAddedOneByOne) {
             oneByOne.addLine(ops[i].x1, ops[i].y1, ops[i].x2, ops[i].y2, ops[i].colour);
         // A few points over them.
         for (int k = 0; k < 50; ++k) {
-            const Op p{false, std::floor(x(rng)), std::floor(y(rng)), 0, 0, colours[k % 3]};
+            const Draw p{false, std::floor(x(rng)), std::floor(y(rng)), 0, 0, colours[k % 3]};
             ops.push_back(p);
             together.addPoint(std::int64_t(p.x1), std::int64_t(p.y1), p.colour);
             oneByOne.addPoint(std::int64_t(p.x1), std::int64_t(p.y1), p.colour);
@@ -395,26 +425,12 @@ TEST(DisplayList, LinesAddedTogetherPaintAsLinesAddedOneByOne) {
         areas.push_back({left, top, left + 641, top + 489});
     }
     for (const PxRect& area : areas) {
-        const auto aw = area.right - area.left, ah = area.bottom - area.top;
-        std::vector<std::uint32_t> truth(std::size_t(aw * ah), 0);
-        for (const Op& op : ops) {
-            const auto put = [&](int px, int py) {
-                truth[std::size_t((py - area.top) * aw + (px - area.left))] = 0xFF000000u | op.colour;
-            };
-            if (!op.line) {
-                if (area.contains(std::int64_t(op.x1), std::int64_t(op.y1)))
-                    put(int(op.x1), int(op.y1));
-            } else if (const auto l = pixelLine(op.x1, op.y1, op.x2, op.y2, w, h)) {
-                forEachLinePixel(*l, area, put);
-            }
-        }
+        const auto aw = area.right - area.left;
+        const auto truth = paintedInOrder(ops, area, w, h);
         for (const DisplayList* list : {&together, &oneByOne}) {
             std::vector<std::uint32_t> painted(truth.size(), 0);
             list->paintInto(area, painted.data(), aw);
-            int differ = 0;
-            for (std::size_t q = 0; q < truth.size(); ++q)
-                differ += painted[q] != truth[q];
-            EXPECT_EQ(differ, 0) << (list == &together ? "together " : "one by one ") << area.left
+            EXPECT_EQ(differing(painted, truth), 0) << (list == &together ? "together " : "one by one ") << area.left
                                  << "," << area.top;
         }
     }
@@ -437,12 +453,7 @@ TEST(DisplayList, LineSetsPaintAsTheirLinesAddedOneByOne) {
     };
     for (const Case c : {Case{30000, 20000, 20000, 4e6}, Case{700, 600, 30000, 3e3}}) {
         DisplayList sets(c.w, c.h);
-        struct Op {
-            bool line;
-            double x1, y1, x2, y2;
-            Rgb colour;
-        };
-        std::vector<Op> ops;
+        std::vector<Draw> ops;
         std::mt19937 rng(c.w);
         std::uniform_real_distribution<double> x(-500, c.w + 500), y(-500, c.h + 500),
             far(-c.far, c.far);
@@ -508,19 +519,13 @@ TEST(DisplayList, LineSetsPaintAsTheirLinesAddedOneByOne) {
             const auto aw = area.right - area.left, ah = area.bottom - area.top;
             if (aw * ah > 1000000)
                 continue;
-            std::vector<std::uint32_t> truth(std::size_t(aw * ah), 0);
             const auto paintTo = [&](std::vector<std::uint32_t>& px, const PxRect& clip, Rgb colour) {
                 return [&px, &area, aw, clip, colour](int qx, int qy) {
                     if (clip.contains(qx, qy))
                         px[std::size_t((qy - area.top) * aw + (qx - area.left))] = 0xFF000000u | colour;
                 };
             };
-            for (const Op& op : ops) {
-                if (!op.line)
-                    paintTo(truth, area, op.colour)(int(op.x1), int(op.y1));
-                else if (const auto l = pixelLine(op.x1, op.y1, op.x2, op.y2, c.w, c.h))
-                    forEachLinePixel(*l, area, paintTo(truth, area, op.colour));
-            }
+            const auto truth = paintedInOrder(ops, area, c.w, c.h);
             std::vector<std::uint32_t> painted(truth.size(), 0), batches(truth.size(), 0);
             sets.paintInto(area, painted.data(), aw);
             for (const auto& b : sets.query(area)) {
@@ -529,13 +534,10 @@ TEST(DisplayList, LineSetsPaintAsTheirLinesAddedOneByOne) {
                 for (const auto& p : b.points)
                     paintTo(batches, b.clip, b.colour)(p.x, p.y);
             }
-            int differ = 0, differBatches = 0;
-            for (std::size_t q = 0; q < truth.size(); ++q) {
-                differ += painted[q] != truth[q];
-                differBatches += batches[q] != truth[q];
-            }
-            EXPECT_EQ(differ, 0) << c.w << " wide, area at " << area.left << "," << area.top;
-            EXPECT_EQ(differBatches, 0) << c.w << " wide, area at " << area.left << "," << area.top;
+            EXPECT_EQ(differing(painted, truth), 0)
+                << c.w << " wide, area at " << area.left << "," << area.top;
+            EXPECT_EQ(differing(batches, truth), 0)
+                << c.w << " wide, area at " << area.left << "," << area.top;
         }
     }
 }
@@ -572,12 +574,7 @@ TEST(DisplayList, MillionsOfSetDrawsPaintFromTheLatestBack) {
     constexpr Rgb kRed = rgb(200, 0, 0);
     const std::int32_t w = 900, h = 700;
     DisplayList list(w, h);
-    struct Op {
-        bool line;
-        double x1, y1, x2, y2;
-        Rgb colour;
-    };
-    std::vector<Op> ops;
+    std::vector<Draw> ops;
     std::mt19937 rng(23);
     std::uniform_real_distribution<double> x(-20, w + 20), y(-20, h + 20), step(-9, 9);
     const auto others = [&](int count, Rgb colour) {
@@ -627,24 +624,10 @@ TEST(DisplayList, MillionsOfSetDrawsPaintFromTheLatestBack) {
 
     for (const PxRect& area : {PxRect{0, 0, w, h}, PxRect{100, 50, 741, 539},
                                PxRect{600, 300, 900, 700}, PxRect{3, 1, 260, 90}}) {
-        const auto aw = area.right - area.left, ah = area.bottom - area.top;
-        std::vector<std::uint32_t> truth(std::size_t(aw * ah), 0), painted(truth.size(), 0);
-        for (const Op& op : ops) {
-            const auto put = [&](int qx, int qy) {
-                truth[std::size_t((qy - area.top) * aw + (qx - area.left))] = 0xFF000000u | op.colour;
-            };
-            if (!op.line) {
-                if (area.contains(std::int64_t(op.x1), std::int64_t(op.y1)))
-                    put(int(op.x1), int(op.y1));
-            } else if (const auto l = pixelLine(op.x1, op.y1, op.x2, op.y2, w, h)) {
-                forEachLinePixel(*l, area, put);
-            }
-        }
-        list.paintInto(area, painted.data(), aw);
-        int differ = 0;
-        for (std::size_t q = 0; q < truth.size(); ++q)
-            differ += painted[q] != truth[q];
-        EXPECT_EQ(differ, 0) << "area at " << area.left << "," << area.top;
+        const auto truth = paintedInOrder(ops, area, w, h);
+        std::vector<std::uint32_t> painted(truth.size(), 0);
+        list.paintInto(area, painted.data(), area.right - area.left);
+        EXPECT_EQ(differing(painted, truth), 0) << "area at " << area.left << "," << area.top;
     }
 }
 

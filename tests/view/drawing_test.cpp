@@ -433,6 +433,43 @@ public:
     int asked = 0;
 };
 
+// A line as a surface was asked to draw it.
+struct Line {
+    float x1, y1, x2, y2;
+    Rgb colour;
+    bool operator==(const Line&) const = default;
+    // Its pair of ends, either way round.
+    auto pair() const {
+        const std::pair a(x1, y1), b(x2, y2);
+        return std::pair(std::min(a, b), std::max(a, b));
+    }
+};
+
+// Keeps the lines asked of it, in order; a surface that keeps only pixels
+// when `onlyPixels`.
+struct Lines final : Surface {
+    bool onlyPixels = false;
+    std::vector<Line> drawn;
+    void clear() override { drawn.clear(); }
+    void applySquare(double, double, double, double) override {}
+    void setPoint(float, float, Rgb) override {}
+    void drawLine(float x1, float y1, float x2, float y2, Rgb c) override {
+        drawn.push_back({x1, y1, x2, y2, c});
+    }
+    bool keepsOnlyPixels() const override { return onlyPixels; }
+};
+
+// The last draw of each pair, in order.
+std::vector<Line> lastDrawOfEachPair(const std::vector<Line>& drawn) {
+    std::vector<Line> last;
+    std::set<decltype(Line{}.pair())> seen;
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it)
+        if (seen.insert(it->pair()).second)
+            last.push_back(*it);
+    std::reverse(last.begin(), last.end());
+    return last;
+}
+
 } // namespace
 
 TEST(DrawingOnce, CanvasGetsThePixelsOfEveryDrawInOrder) {
@@ -512,23 +549,6 @@ TEST(DrawingOnce, KeepsTheLastDrawOfEveryPairWhereRowsRepeat) {
     // with another period, negative and unset vertex numbers, and rings that
     // run into the closing edge: a canvas that keeps only pixels must get
     // exactly the last draw of every pair, in the order of those last draws.
-    struct Line {
-        float x1, y1, x2, y2;
-        Rgb colour;
-        bool operator==(const Line&) const = default;
-    };
-    struct Lines final : Surface {
-        bool onlyPixels = false;
-        std::vector<Line> drawn;
-        void clear() override { drawn.clear(); }
-        void applySquare(double, double, double, double) override {}
-        void setPoint(float, float, Rgb) override {}
-        void drawLine(float x1, float y1, float x2, float y2, Rgb c) override {
-            drawn.push_back({x1, y1, x2, y2, c});
-        }
-        bool keepsOnlyPixels() const override { return onlyPixels; }
-    };
-
     TerrainDocument doc;
     doc.vertexCount = 60;
     for (int v = 1; v <= 60; ++v) { // every vertex at a place of its own
@@ -567,17 +587,7 @@ TEST(DrawingOnce, KeepsTheLastDrawOfEveryPairWhereRowsRepeat) {
         command4({doc, selOnce, stOnce, once, hostOnce});
         command4({doc, selEvery, stEvery, every, hostEvery});
 
-        // The last draw of each pair (either way round), in order.
-        const auto pairOf = [](const Line& l) {
-            const std::pair a(l.x1, l.y1), b(l.x2, l.y2);
-            return std::pair(std::min(a, b), std::max(a, b));
-        };
-        std::vector<Line> want;
-        std::set<decltype(pairOf(Line{}))> seen;
-        for (auto it = every.drawn.rbegin(); it != every.drawn.rend(); ++it)
-            if (seen.insert(pairOf(*it)).second)
-                want.push_back(*it);
-        std::reverse(want.begin(), want.end());
+        const std::vector<Line> want = lastDrawOfEachPair(every.drawn);
         ASSERT_GT(every.drawn.size(), 20 * want.size());
         EXPECT_TRUE(once.drawn == want) << master << ": " << once.drawn.size() << " lines drawn, "
                                         << want.size() << " wanted";
@@ -590,36 +600,6 @@ TEST(DrawingOnce, OutlinesAllOverTheCityKeepEveryLastDraw) {
     // point repeats are no longer looked for and some hidden draws are
     // kept, but the last draw of every pair must still come last, in the
     // order of those last draws, in its colour.
-    struct Line {
-        float x1, y1, x2, y2;
-        Rgb colour;
-        bool operator==(const Line&) const = default;
-        auto pair() const {
-            const std::pair a(x1, y1), b(x2, y2);
-            return std::pair(std::min(a, b), std::max(a, b));
-        }
-    };
-    struct Lines final : Surface {
-        bool onlyPixels = false;
-        std::vector<Line> drawn;
-        void clear() override { drawn.clear(); }
-        void applySquare(double, double, double, double) override {}
-        void setPoint(float, float, Rgb) override {}
-        void drawLine(float x1, float y1, float x2, float y2, Rgb c) override {
-            drawn.push_back({x1, y1, x2, y2, c});
-        }
-        bool keepsOnlyPixels() const override { return onlyPixels; }
-    };
-    const auto lastDraws = [](const std::vector<Line>& drawn) {
-        std::vector<Line> last;
-        std::set<decltype(Line{}.pair())> seen;
-        for (auto it = drawn.rbegin(); it != drawn.rend(); ++it)
-            if (seen.insert(it->pair()).second)
-                last.push_back(*it);
-        std::reverse(last.begin(), last.end());
-        return last;
-    };
-
     TerrainDocument doc;
     doc.vertexCount = 32767;
     for (int v = 1; v <= 32767; ++v) { // every vertex at a place of its own
@@ -644,33 +624,24 @@ TEST(DrawingOnce, OutlinesAllOverTheCityKeepEveryLastDraw) {
     Alternating hostOnce, hostEvery;
     command4({doc, selOnce, stOnce, once, hostOnce});
     command4({doc, selEvery, stEvery, every, hostEvery});
-    const auto want = lastDraws(every.drawn);
+    const auto want = lastDrawOfEachPair(every.drawn);
     ASSERT_GT(want.size(), 500000u);
     EXPECT_GT(once.drawn.size(), want.size()); // hidden draws kept
     EXPECT_LT(once.drawn.size(), every.drawn.size());
-    EXPECT_TRUE(lastDraws(once.drawn) == want);
+    EXPECT_TRUE(lastDrawOfEachPair(once.drawn) == want);
 }
 
 TEST(DrawingOnce, ShowPolygonsAgainAfterTheDocumentChanges) {
     // Show Polygons on one document, then again after each kind of change:
     // every time a canvas that keeps only pixels gets the lines that a fresh
     // copy of the document, never drawn before, gives.
-    struct Lines final : Surface {
-        std::vector<std::tuple<float, float, float, float, Rgb>> drawn;
-        void clear() override { drawn.clear(); }
-        void applySquare(double, double, double, double) override {}
-        void setPoint(float, float, Rgb) override {}
-        void drawLine(float x1, float y1, float x2, float y2, Rgb c) override {
-            drawn.emplace_back(x1, y1, x2, y2, c);
-        }
-        bool keepsOnlyPixels() const override { return true; }
-    };
     struct Master final : ViewHost {
         bool checked = false;
         bool detailedView() override { return checked; }
     };
     const auto showPolygons = [](const TerrainDocument& d, bool detailed) {
         Lines lines;
+        lines.onlyPixels = true;
         Selection sel;
         sel.documentLoaded = true;
         ViewState st;
