@@ -85,6 +85,19 @@ void Surface::drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at
     }
 }
 
+void Surface::drawLineSets(std::span<const LineSetPart> parts, std::span<const Spot> at,
+                           std::array<Rgb, 2> colours) {
+    for (const auto& part : parts) {
+        if (part.table || part.count == 0) {
+            drawLineSet(part.table, at, colours);
+            continue;
+        }
+        auto table = std::make_shared<PackedDrawTable>(part.count);
+        part.make(0, part.count, table->data());
+        drawLineSet(std::move(table), at, colours);
+    }
+}
+
 void CanvasModel::drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
                               std::array<Rgb, 2> colours) {
     if (!draws || at.size() < kPackedPoints)

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -42,6 +44,25 @@ public:
     };
     virtual void drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
                              std::array<Rgb, 2> colours);
+    // Packed draws as drawLineSet takes them, `count` of them: kept in
+    // `table`, or, where it is null, made a stretch at a time by
+    // make(first, last, out), which writes draws first..last - 1 to out and
+    // may only be called during the call the part is handed to.
+    struct LineSetPart {
+        PackedLineDraws table;
+        std::size_t count = 0;
+        std::function<void(std::size_t, std::size_t, std::uint32_t*)> make;
+        // For a part that makes its draws: whether some draw is in
+        // colours[k], so that nobody needs to make them all to tell.
+        std::array<bool, 2> inColour{true, true};
+    };
+    // The parts one after the other, each as drawLineSet would draw it.
+    virtual void drawLineSets(std::span<const LineSetPart> parts, std::span<const Spot> at,
+                              std::array<Rgb, 2> colours);
+    // True for a surface that paints each draw once and keeps nothing of
+    // it: a table of draws made only to be handed to it would be wasted, so
+    // it rather takes parts that make their draws.
+    virtual bool paintsOnce() const { return false; }
     // True for a surface that keeps nothing but the pixels the drawing
     // leaves: a command may then leave out draws whose pixels a later draw
     // covers again, and draws that repeat earlier ones in the same colour.
@@ -125,6 +146,14 @@ public:
     void applySquare(double left, double top, double right, double bottom) override;
     void setPoint(float x, float y, Rgb colour) override;
     void drawLine(float x1, float y1, float x2, float y2, Rgb colour) override;
+    void drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
+                     std::array<Rgb, 2> colours) override;
+    // Where the lines would set each pixel many times over, they are
+    // painted from the last draw back, and a line whose pixels are all set
+    // already is mostly passed over without being stepped.
+    void drawLineSets(std::span<const LineSetPart> parts, std::span<const Spot> at,
+                      std::array<Rgb, 2> colours) override;
+    bool paintsOnce() const override { return true; }
     bool keepsOnlyPixels() const override { return true; }
 
     std::int32_t width() const { return width_; }
@@ -150,8 +179,26 @@ private:
     // Large enough that, where lines cross each pixel hundreds of times,
     // most of a batch lies under later draws of the same batch.
     static constexpr std::size_t kBatch = 1 << 19;
+    // A point of a line set: where it falls in pixels, and whether it lies
+    // on the picture, so that a line between two such points is just the
+    // line between their nearest pixels.
+    struct SetPoint {
+        double x = 0, y = 0;
+        std::int32_t px = 0, py = 0;
+        bool onPicture = false;
+    };
+    // The line between two points, as drawLine gives it.
+    std::optional<PxLine> lineOf(const SetPoint& a, const SetPoint& b) const;
+    template <class T>
+    void paintPartsBack(std::span<const LineSetPart> parts, const std::vector<SetPoint>& at,
+                        std::array<T, 2> values, T* picture);
     void add(const Draw& draw);
     void flush();
+    // The palette index of a colour, added if new; none when the palette is
+    // full.
+    std::optional<Rgb> paletteIndex(Rgb colour);
+    // A 257th colour: whole colours from now on.
+    void keepColours();
     // Sets the pixels of batch_[first, last), over two threads when many.
     void paintDraws(std::size_t first, std::size_t last);
     void paintBand(std::size_t first, std::size_t last, std::int64_t top, std::int64_t bottom,

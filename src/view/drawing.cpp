@@ -210,6 +210,10 @@ private:
 struct LastDraws {
     PackedDrawTable draws;
     PackedDrawTable every;
+    // For a surface that paints once, the polygons whose every draw is
+    // handed over, first..last - 1, rather than their draws in `every`.
+    bool makeEvery = true;
+    std::int64_t everyFirst = 0, everyLast = 0;
     KeySet keys;
     bool lookingUp = true;
     void take(std::uint32_t key, std::uint32_t draw) {
@@ -300,37 +304,61 @@ std::uint32_t keyOf(std::uint32_t packedDraw) {
         .key();
 }
 
-// Every draw of lines() for polygons first..last - 1, in order, appended.
-void everyDraw(const TerrainDocument& doc, const std::vector<char>& detailed, std::int64_t first,
-               std::int64_t last, PackedDrawTable& out) {
-    std::size_t count = 0;
+// Every draw of lines() for polygons first..last - 1, in order, made a
+// stretch at a time: the outline, then the detail lines from the last
+// position down with every fourth left out. Valid while the document and
+// `detailed` are.
+Surface::LineSetPart everyDrawPart(const TerrainDocument& doc, const std::vector<char>& detailed,
+                                   std::int64_t first, std::int64_t last) {
+    // Draws before each polygon of the run.
+    auto before = std::make_shared<std::vector<std::size_t>>(1, 0);
+    Surface::LineSetPart part;
+    part.inColour = {false, false};
     for (std::int64_t p = first; p < last; ++p) {
         const auto c = doc.countsOf(p);
         const std::int64_t details = detailed[static_cast<std::size_t>(p)]
                                          ? std::max<std::int64_t>(c.attributeCount - 5, 0)
                                          : 0;
-        count += std::size_t(std::max(c.outlineCount, 0) + details - details / 4);
+        const auto outline = std::size_t(std::max(c.outlineCount, 0));
+        const auto kept = std::size_t(details - details / 4);
+        part.inColour[0] = part.inColour[0] || outline > 0;
+        part.inColour[1] = part.inColour[1] || kept > 0;
+        before->push_back(before->back() + outline + kept);
     }
-    out.resize(out.size() + count);
-    std::uint32_t* to = out.data() + (out.size() - count);
-    for (std::int64_t p = first; p < last; ++p) {
-        const auto counts = doc.countsOf(p);
-        const std::int64_t n = counts.outlineCount;
-        const std::int64_t m = counts.attributeCount;
-        const auto row = doc.pointLists.row(p);
-        const auto at = [&](std::int64_t k) { return static_cast<std::uint32_t>(vertexIn(row, k)); };
-        for (std::int64_t i = 1; i <= n; ++i)
-            *to++ = at(i) << 16 | at(i == n ? 1 : i + 1) << 1;
-        if (!detailed[static_cast<std::size_t>(p)])
-            continue;
-        int counter = 0;
-        for (std::int64_t i = n + m - 1; i >= n + 5; --i) {
-            if (++counter < 4)
-                *to++ = at(i) << 16 | at(i + 1) << 1 | 1u;
-            if (counter == 4)
-                counter = 0;
+    part.count = before->back();
+    part.make = [&doc, first, before](std::size_t from, std::size_t to, std::uint32_t* out) {
+        auto p = first + (std::upper_bound(before->begin(), before->end(), from) - before->begin()) - 1;
+        auto k = static_cast<std::int64_t>(from - (*before)[std::size_t(p - first)]);
+        for (std::size_t left = to - from; left > 0; ++p, k = 0) {
+            const auto counts = doc.countsOf(p);
+            const std::int64_t n = counts.outlineCount;
+            const std::int64_t m = counts.attributeCount;
+            const auto row = doc.pointLists.row(p);
+            const auto at = [&](std::int64_t j) { return static_cast<std::uint32_t>(vertexIn(row, j)); };
+            const auto here = static_cast<std::int64_t>((*before)[std::size_t(p - first + 1)] -
+                                                        (*before)[std::size_t(p - first)]);
+            const std::int64_t end = std::min<std::int64_t>(here, k + std::int64_t(left));
+            left -= std::size_t(end - k);
+            for (; k < end && k < n; ++k)
+                *out++ = at(k + 1) << 16 | at(k + 1 == n ? 1 : k + 2) << 1;
+            // Detail line t from the top is the one at n + m - 1 - t, and
+            // t skips every fourth.
+            for (const std::int64_t outline = std::max<std::int64_t>(n, 0); k < end; ++k) {
+                const std::int64_t t = (k - outline) + (k - outline) / 3;
+                const std::int64_t i = n + m - 1 - t;
+                *out++ = at(i) << 16 | at(i + 1) << 1 | 1u;
+            }
         }
-    }
+    };
+    return part;
+}
+
+// Every draw of lines() for polygons first..last - 1, in order, appended.
+void everyDraw(const TerrainDocument& doc, const std::vector<char>& detailed, std::int64_t first,
+               std::int64_t last, PackedDrawTable& out) {
+    const auto part = everyDrawPart(doc, detailed, first, last);
+    out.resize(out.size() + part.count);
+    part.make(0, part.count, out.data() + (out.size() - part.count));
 }
 
 void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& detailed,
@@ -349,7 +377,10 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
     std::size_t walked = 0;
     for (std::int64_t p = last - 1; p >= first; --p) {
         if (!out.goOn(walked)) {
-            everyDraw(doc, detailed, first, p + 1, out.every);
+            if (out.makeEvery)
+                everyDraw(doc, detailed, first, p + 1, out.every);
+            else
+                out.everyFirst = first, out.everyLast = p + 1;
             return;
         }
         // lines(p) backwards: its detail lines from the last drawn, then its
@@ -392,6 +423,30 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
     }
 }
 
+// The last draw of each pair over the whole of Show Polygons, over two
+// threads: each half's draws in drawing order, the earlier half without
+// those the later half hides.
+void lastDrawsOfHalves(const TerrainDocument& doc, const std::vector<char>& detailed,
+                       LastDraws& early, LastDraws& late) {
+    const std::int64_t count = static_cast<std::int64_t>(detailed.size()) - 1;
+    // The later half's draws hide the earlier half's repeats.
+    overHalves(doc, count, early, late, [&](std::int64_t first, std::int64_t last, auto& out) {
+        lastDrawsBackward(doc, detailed, first, last, out);
+    });
+    // Where the later half stopped looking up pairs, its set holds few of
+    // them: the earlier half is kept whole rather than looked up draw by
+    // draw.
+    const bool filter = late.lookingUp && !late.keys.empty();
+    std::thread worker([&] { std::reverse(late.draws.begin(), late.draws.end()); });
+    auto& d = early.draws;
+    std::reverse(d.begin(), d.end());
+    if (filter)
+        d.erase(std::remove_if(d.begin(), d.end(),
+                               [&](std::uint32_t k) { return late.keys.contains(keyOf(k)); }),
+                d.end());
+    worker.join();
+}
+
 // The last draw of each pair over the whole of Show Polygons, in drawing
 // order, in segments one after the other. Working them out costs more than
 // drawing them, and a redraw or a zoom step asks for the same again: they
@@ -414,24 +469,8 @@ std::vector<PackedLineDraws> showPolygonsDraws(const TerrainDocument& doc,
         std::equal(kept.counts.begin(), kept.counts.end(), doc.polygonCounts.begin(), countsEnd))
         return kept.draws;
     kept = Kept();
-    // The later half's draws hide the earlier half's repeats.
     LastDraws early, late;
-    overHalves(doc, count, early, late, [&](std::int64_t first, std::int64_t last, auto& out) {
-        lastDrawsBackward(doc, detailed, first, last, out);
-    });
-    // The earlier half's draws in order, without those the later half hides,
-    // then the later half's. Where the later half stopped looking up pairs,
-    // its set holds few of them: the earlier half is kept whole rather than
-    // looked up draw by draw.
-    const bool filter = late.lookingUp && !late.keys.empty();
-    std::thread worker([&] { std::reverse(late.draws.begin(), late.draws.end()); });
-    auto& d = early.draws;
-    std::reverse(d.begin(), d.end());
-    if (filter)
-        d.erase(std::remove_if(d.begin(), d.end(),
-                               [&](std::uint32_t k) { return late.keys.contains(keyOf(k)); }),
-                d.end());
-    worker.join();
+    lastDrawsOfHalves(doc, detailed, early, late);
     for (PackedDrawTable* part : {&early.every, &early.draws, &late.every, &late.draws})
         if (!part->empty())
             kept.draws.push_back(std::make_shared<const PackedDrawTable>(std::move(*part)));
@@ -449,14 +488,31 @@ void showPolygonsOnce(const View& view) {
     forEachPolygon(view, [&](std::int64_t p) {
         detailed[static_cast<std::size_t>(p)] = view.host.detailedView() ? 1 : 0;
     });
-    const auto segments = showPolygonsDraws(doc, detailed);
     // Where every vertex number lands, once.
     std::vector<Surface::Spot> at(kPackedPoints);
     for (std::size_t v = 0; v < at.size(); ++v) {
         const auto p = mappedVertex(doc, static_cast<std::int64_t>(v), view.state.viewExtent);
         at[v] = {p.x, p.y};
     }
-    for (const auto& draws : segments)
+    if (view.canvas.paintsOnce()) {
+        // Nothing is kept for a redraw: the polygons whose every draw is
+        // handed over make their draws as they are painted.
+        LastDraws early, late;
+        early.makeEvery = late.makeEvery = false;
+        lastDrawsOfHalves(doc, detailed, early, late);
+        std::vector<Surface::LineSetPart> parts;
+        for (LastDraws* half : {&early, &late}) {
+            if (half->everyLast > half->everyFirst)
+                parts.push_back(everyDrawPart(doc, detailed, half->everyFirst, half->everyLast));
+            if (!half->draws.empty()) {
+                const std::size_t n = half->draws.size();
+                parts.push_back({std::make_shared<const PackedDrawTable>(std::move(half->draws)), n, {}});
+            }
+        }
+        view.canvas.drawLineSets(parts, at, {kDarkGreen, kDarkBlue});
+        return;
+    }
+    for (const auto& draws : showPolygonsDraws(doc, detailed))
         view.canvas.drawLineSet(draws, at, {kDarkGreen, kDarkBlue});
 }
 

@@ -1,6 +1,7 @@
 #include "canvas_model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <thread>
 #include <type_traits>
@@ -72,6 +73,24 @@ void PictureSurface::add(const Draw& draw) {
         flush();
 }
 
+std::optional<Rgb> PictureSurface::paletteIndex(Rgb colour) {
+    auto slot = std::find(palette_.begin(), palette_.end(), colour);
+    if (slot == palette_.end()) {
+        if (palette_.size() == 256)
+            return std::nullopt;
+        slot = palette_.insert(palette_.end(), colour);
+    }
+    return static_cast<Rgb>(slot - palette_.begin());
+}
+
+void PictureSurface::keepColours() {
+    colours_.resize(indices_.size());
+    for (std::size_t i = 0; i < indices_.size(); ++i)
+        colours_[i] = palette_[indices_[i]];
+    indices_ = Pixels<std::uint8_t>();
+    palette_ = std::vector<Rgb>();
+}
+
 void PictureSurface::flush() {
     std::size_t indexed = 0; // draws whose colour has become a palette index
     if (colours_.empty()) {
@@ -80,25 +99,17 @@ void PictureSurface::flush() {
         for (; indexed < batch_.size(); ++indexed) {
             auto& d = batch_[indexed];
             if (d.colour != last) {
-                auto slot = std::find(palette_.begin(), palette_.end(), d.colour);
-                if (slot == palette_.end() && palette_.size() == 256)
+                const auto slot = paletteIndex(d.colour);
+                if (!slot)
                     break;
                 last = d.colour;
-                if (slot == palette_.end())
-                    slot = palette_.insert(palette_.end(), last);
-                index = static_cast<Rgb>(slot - palette_.begin());
+                index = *slot;
             }
             d.colour = index;
         }
         paintDraws(0, indexed);
-        if (indexed < batch_.size()) {
-            // A 257th colour: whole colours from now on.
-            colours_.resize(indices_.size());
-            for (std::size_t i = 0; i < indices_.size(); ++i)
-                colours_[i] = palette_[indices_[i]];
-            indices_ = Pixels<std::uint8_t>();
-            palette_ = std::vector<Rgb>();
-        }
+        if (indexed < batch_.size())
+            keepColours();
     }
     paintDraws(indexed, batch_.size());
     batch_.clear();
@@ -221,6 +232,14 @@ template <class T> void step(Steps<T>& l, T value, std::int64_t n) {
     stepWith(l, n, [&](std::ptrdiff_t p) { picture[p] = value; });
 }
 
+// n pixels on, setting none.
+template <class T> void jump(Steps<T>& l, std::int64_t n) {
+    const std::int64_t t = l.s + n * l.grow;
+    const std::int64_t moves = t / l.den;
+    l.s = t - moves * l.den;
+    l.at += n * l.along + moves * l.across;
+}
+
 // Two lines of one colour at once: their order cannot show, and stepping
 // one waits on its own remainder, so two keep the processor busier.
 template <class T> void stepBoth(Steps<T>& l, Steps<T>& m, T value) {
@@ -319,13 +338,6 @@ public:
     }
 
 private:
-    // n pixels on, setting none.
-    template <class T> static void jump(Steps<T>& l, std::int64_t n) {
-        const std::int64_t t = l.s + n * l.grow;
-        const std::int64_t moves = t / l.den;
-        l.s = t - moves * l.den;
-        l.at += n * l.along + moves * l.across;
-    }
     // n pixels on, setting those nothing set yet.
     template <class T> void stepUncovered(Steps<T>& l, T value, std::int64_t n) {
         T* const picture = l.picture;
@@ -340,6 +352,246 @@ private:
     std::int64_t blockColumns_, blockRows_;
     std::vector<std::uint8_t> full_;
 };
+
+// The pixels of a whole picture that are set already, as line sets are
+// painted from their last draw back, and what lets most lines be passed
+// over without stepping them: which cells of c x c pixels still hold a
+// pixel to set, counted over any rectangle of cells at once, and a
+// rectangle of cells that holds none. Those two are as they were when last
+// brought up to date (update()); a cell only ever fills, so they may take a
+// full cell for open, never the other way.
+class OpenCells {
+public:
+    OpenCells(std::int64_t width, std::int64_t height)
+        : width_(width), height_(height), open_(width * height), openThen_(open_),
+          bits_(static_cast<std::size_t>((width * height + 63) / 64) + 1, 0) {
+        shift_ = shiftFor(width, height);
+        columns_ = ((width - 1) >> shift_) + 1;
+        rows_ = ((height - 1) >> shift_) + 1;
+        openCell_.assign(static_cast<std::size_t>(columns_ * rows_), 1);
+        for (std::int64_t c = 0; c < columns_ * rows_; ++c)
+            openList_.push_back(static_cast<std::uint32_t>(c));
+        count();
+    }
+
+    // Cells of 2^shift pixels a side: small enough to fit close around what
+    // stays open, few enough to be counted over again in a fraction of a
+    // millisecond.
+    static int shiftFor(std::int64_t width, std::int64_t height) {
+        int shift = 2;
+        while (((width - 1) >> shift) >= 256 || ((height - 1) >> shift) >= 256)
+            ++shift;
+        return shift;
+    }
+
+    // Marks picture element p set; false when it was already.
+    bool take(std::int64_t p) {
+        std::uint64_t& word = bits_[static_cast<std::size_t>(p) >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (p & 63);
+        const bool fresh = !(word & bit);
+        word |= bit;
+        open_ -= fresh;
+        ++taken_;
+        return fresh;
+    }
+    const std::vector<std::uint64_t>& bits() const { return bits_; }
+    // Pixels not yet set.
+    std::int64_t open() const { return open_; }
+    int shift() const { return shift_; }
+
+    // Open cells in columns c0..c1 and rows r0..r1 (in range, c0 <= c1,
+    // r0 <= r1), as last brought up to date.
+    std::int64_t openIn(std::int64_t c0, std::int64_t r0, std::int64_t c1,
+                        std::int64_t r1) const {
+        const auto at = [&](std::int64_t r, std::int64_t c) {
+            return sums_[static_cast<std::size_t>(r * (columns_ + 1) + c)];
+        };
+        return at(r1 + 1, c1 + 1) - at(r0, c1 + 1) - at(r1 + 1, c0) + at(r0, c0);
+    }
+    // Pixels whose cells were all full when last brought up to date.
+    const PxRect& inner() const { return inner_; }
+
+    // Looks again at the cells still open, where enough pixels were set
+    // since the last look (called once every so many lines); true when
+    // inner() grew.
+    bool update() {
+        const std::int64_t fresh = openThen_ - open_;
+        if (fresh == 0 || (2 * fresh < openThen_ && taken_ < kRecount))
+            return false;
+        taken_ = 0;
+        openThen_ = open_;
+        const std::size_t before = openList_.size();
+        std::erase_if(openList_, [&](std::uint32_t c) {
+            if (!full(c / columns_, c % columns_))
+                return false;
+            openCell_[c] = 0;
+            return true;
+        });
+        if (openList_.size() == before)
+            return false;
+        count();
+        const PxRect was = inner_;
+        findInner();
+        return inner_ != was;
+    }
+
+private:
+    // Whether every pixel of the cell is set.
+    bool full(std::int64_t row, std::int64_t column) const {
+        const std::int64_t x = column << shift_;
+        const std::int64_t w = std::min<std::int64_t>(std::int64_t{1} << shift_, width_ - x);
+        const std::uint64_t mask = (std::uint64_t{1} << w) - 1;
+        const std::int64_t y1 = std::min(height_, (row + 1) << shift_);
+        for (std::int64_t y = row << shift_; y < y1; ++y) {
+            const auto q = static_cast<std::size_t>(y * width_ + x);
+            const std::size_t off = q & 63;
+            std::uint64_t v = bits_[q >> 6] >> off;
+            if (off > 64 - std::size_t(w))
+                v |= bits_[(q >> 6) + 1] << (64 - off);
+            if ((v & mask) != mask)
+                return false;
+        }
+        return true;
+    }
+    void count() {
+        sums_.assign(static_cast<std::size_t>((columns_ + 1) * (rows_ + 1)), 0);
+        for (std::int64_t r = 0; r < rows_; ++r) {
+            std::int32_t row = 0;
+            for (std::int64_t c = 0; c < columns_; ++c) {
+                row += openCell_[static_cast<std::size_t>(r * columns_ + c)];
+                sums_[static_cast<std::size_t>((r + 1) * (columns_ + 1) + c + 1)] =
+                    sums_[static_cast<std::size_t>(r * (columns_ + 1) + c + 1)] + row;
+            }
+        }
+    }
+    // A rectangle of full cells, as large as trimming its sides one row or
+    // column at a time (the side with the most open cells first) leaves it.
+    void findInner() {
+        std::int64_t c0 = 0, r0 = 0, c1 = columns_ - 1, r1 = rows_ - 1;
+        while (c0 <= c1 && r0 <= r1 && openIn(c0, r0, c1, r1) > 0) {
+            const std::int64_t side[4] = {openIn(c0, r0, c1, r0), openIn(c0, r1, c1, r1),
+                                          openIn(c0, r0, c0, r1), openIn(c1, r0, c1, r1)};
+            const auto most = std::max_element(side, side + 4) - side;
+            (most == 0 ? r0 : most == 1 ? r1 : most == 2 ? c0 : c1) += most % 2 ? -1 : 1;
+        }
+        inner_ = c0 <= c1 && r0 <= r1
+                     ? PxRect{c0 << shift_, r0 << shift_, std::min(width_, (c1 + 1) << shift_),
+                              std::min(height_, (r1 + 1) << shift_)}
+                     : PxRect{};
+    }
+
+    std::int64_t width_, height_;
+    std::int64_t open_, openThen_;
+    // Pixels stepped since the cells were last counted again: every so
+    // many, a count costs little beside the stepping it saves.
+    static constexpr std::int64_t kRecount = std::int64_t{1} << 18;
+    std::int64_t taken_ = 0;
+    std::vector<std::uint64_t> bits_;
+    int shift_ = 2;
+    std::int64_t columns_ = 0, rows_ = 0;
+    std::vector<std::uint8_t> openCell_;
+    std::vector<std::uint32_t> openList_;
+    std::vector<std::int32_t> sums_; // open cells above and left of each corner
+    PxRect inner_;
+};
+
+// Whether some draw of the table is in colour k.
+bool drawsIn(const PackedDrawTable& draws, std::uint32_t k) {
+    constexpr std::size_t kChunk = 4096;
+    for (std::size_t i = 0; i < draws.size(); i += kChunk) {
+        std::uint32_t any = 0;
+        const std::size_t end = std::min(draws.size(), i + kChunk);
+        for (std::size_t j = i; j < end; ++j)
+            any |= (draws[j] & 1) ^ k ^ 1;
+        if (any)
+            return true;
+    }
+    return false;
+}
+
+// Sets the pixels of line l that nothing set yet, stepping only the parts
+// of it that pass through cells still open.
+template <class T>
+void paintOpen(const PxLine& l, std::int64_t width, std::int64_t height, T* picture, T value,
+               OpenCells& cells) {
+    const AlongLine along = alongLine(l);
+    const bool xMajor = along.xMajor;
+    Steps<T> st;
+    std::int64_t b0 = 0; // across the line at its first pixel
+    if (l.x1 >= 0 && l.x2 >= 0 && l.y1 >= 0 && l.y2 >= 0 && l.x1 < width && l.x2 < width &&
+        l.y1 < height && l.y2 < height) {
+        // Wholly on the picture: stepsOf without its divisions.
+        const std::int64_t da = along.a2 - along.a1, db = along.b2 - along.b1;
+        st.picture = picture;
+        st.at = l.y1 < 0 ? 0 : (xMajor ? along.b1 * width + along.a1 : along.a1 * width + along.b1);
+        st.count = da + 1;
+        st.grow = 2 * (db < 0 ? -db : db);
+        st.den = da > 0 ? 2 * da : 1;
+        st.s = da > 0 ? (db < 0 ? da - 1 : da) : 0;
+        st.along = xMajor ? 1 : width;
+        st.across = (db < 0 ? -1 : 1) * (xMajor ? width : 1);
+        st.first = along.a1;
+        b0 = along.b1;
+    } else {
+        if (!stepsOf(l, PxRect{0, 0, width, height}, picture, width, st))
+            return;
+        b0 = xMajor ? st.at / width : st.at % width;
+    }
+    const std::int64_t sign = st.across < 0 ? -1 : 1;
+    const int shift = cells.shift();
+    const std::int64_t acrossEnd = ((xMajor ? height : width) - 1) >> shift;
+    const Steps<T> start = st;
+    const double perMove = 1.0 / double(start.den);
+    // Open cells, and all cells, where pixels i..j of the stretch can fall:
+    // across the line, a pixel wider either way than the moves worked out
+    // in floating point, which may be one off.
+    const auto openIn = [&](std::int64_t i, std::int64_t j, std::int64_t& all) {
+        const auto moves = [&](std::int64_t k) {
+            return static_cast<std::int64_t>(double(start.s + k * start.grow) * perMove);
+        };
+        const std::int64_t mi = moves(i) - 1, mj = moves(j) + 1;
+        const std::int64_t lo = sign > 0 ? b0 + mi : b0 - mj;
+        const std::int64_t hi = sign > 0 ? b0 + mj : b0 - mi;
+        const std::int64_t a0 = (start.first + i) >> shift, a1 = (start.first + j) >> shift;
+        const std::int64_t c0 = std::max<std::int64_t>(0, lo >> shift);
+        const std::int64_t c1 = std::min(acrossEnd, hi >> shift);
+        all = (a1 - a0 + 1) * (c1 - c0 + 1);
+        return xMajor ? cells.openIn(a0, c0, a1, c1) : cells.openIn(c0, a0, c1, a1);
+    };
+    std::int64_t done = 0; // pixels st has moved on
+    const auto paint = [&](auto& self, std::int64_t i, std::int64_t j) -> void {
+        std::int64_t all = 0;
+        const std::int64_t open = openIn(i, j, all);
+        if (open == 0)
+            return;
+        if (j - i < 16 || 2 * open >= all) {
+            jump(st, i - done);
+            stepWith(st, j - i + 1, [&](std::ptrdiff_t p) {
+                if (cells.take(p))
+                    picture[p] = value;
+            });
+            done = j + 1;
+            return;
+        }
+        const std::int64_t m = i + (j - i) / 2;
+        self(self, i, m);
+        self(self, m + 1, j);
+    };
+    // A line that can still set a pixel mostly does so near one of its
+    // ends, out at the picture's edges where the lines thin out: its ends
+    // are looked at on their own first.
+    const std::int64_t last = start.count - 1;
+    if (last < 96) {
+        paint(paint, 0, last);
+        return;
+    }
+    std::int64_t all = 0;
+    if (openIn(0, last, all) == 0)
+        return;
+    paint(paint, 0, 31);
+    paint(paint, 32, last - 32);
+    paint(paint, last - 31, last);
+}
 
 } // namespace
 
@@ -393,6 +645,208 @@ void PictureSurface::paintBand(std::size_t first, std::size_t last, std::int64_t
         paint(indices_.data(), [](Rgb index) { return static_cast<std::uint8_t>(index); });
     else
         paint(colours_.data(), [](Rgb colour) { return colour; });
+}
+
+std::optional<PxLine> PictureSurface::lineOf(const SetPoint& a, const SetPoint& b) const {
+    if (a.onPicture && b.onPicture)
+        return PxLine{a.px, a.py, b.px, b.py};
+    return pixelLine(a.x, a.y, b.x, b.y, width_, height_);
+}
+
+void PictureSurface::drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
+                                 std::array<Rgb, 2> colours) {
+    if (!draws)
+        return;
+    const LineSetPart part{draws, draws->size(), {}};
+    drawLineSets(std::span(&part, 1), at, colours);
+}
+
+void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<const Spot> at,
+                                  std::array<Rgb, 2> colours) {
+    if (at.size() < kPackedPoints || (indices_.empty() && colours_.empty()))
+        return;
+    flush(); // the draws before the set
+    std::vector<SetPoint> points(kPackedPoints);
+    for (std::size_t k = 0; k < kPackedPoints; ++k) {
+        SetPoint& p = points[k];
+        p.x = squareToPixel(at[k].x, square_.left, square_.right, width_);
+        p.y = squareToPixel(at[k].y, square_.top, square_.bottom, height_);
+        p.onPicture = p.x >= 0 && p.x <= width_ && p.y >= 0 && p.y <= height_;
+        if (p.onPicture) {
+            p.px = static_cast<std::int32_t>(CanvasModel::nearestPixel(p.x));
+            p.py = static_cast<std::int32_t>(CanvasModel::nearestPixel(p.y));
+        }
+    }
+    // Stretches of a part's draws, by `stretch` at a time from `first` on,
+    // each stretch in turn handed to f(first, draws, count).
+    constexpr std::size_t kStretch = std::size_t{1} << 14;
+    std::vector<std::uint32_t> made(kStretch);
+    const auto stretchOf = [&](const LineSetPart& part, std::size_t first, std::size_t last) {
+        if (part.table)
+            return part.table->data() + first;
+        part.make(first, last, made.data());
+        return static_cast<const std::uint32_t*>(made.data());
+    };
+    // Taken from the last draw back where the lines would set each pixel
+    // dozens of times over, as a batch is: a look at stretches spread over
+    // the draws tells.
+    std::size_t total = 0;
+    for (const auto& part : parts)
+        total += part.count;
+    if (total == 0)
+        return;
+    std::int64_t looked = 0, steps = 0;
+    for (const auto& part : parts)
+        for (std::size_t k = 0; k < 16; ++k) {
+            const std::size_t first = part.count * k / 16;
+            const std::size_t last = std::min(part.count, first + kStretch / 16);
+            if (first >= last)
+                continue;
+            const std::uint32_t* draws = stretchOf(part, first, last);
+            for (std::size_t i = 0; i < last - first; ++i) {
+                const std::uint32_t d = draws[i];
+                if (const auto l = lineOf(points[d >> 16], points[(d >> 1) & 0x7FFF]))
+                    steps += std::min<std::int64_t>(
+                        std::max(std::abs(std::int64_t{l->x2} - l->x1),
+                                 std::abs(std::int64_t{l->y2} - l->y1)) + 1,
+                        std::int64_t{width_} + height_);
+            }
+            looked += static_cast<std::int64_t>(last - first);
+        }
+    const double estimate = double(steps) * double(total) / double(std::max<std::int64_t>(looked, 1));
+    if (estimate < 16.0 * width_ * height_) {
+        for (const auto& part : parts)
+            for (std::size_t first = 0; first < part.count; first += kStretch) {
+                const std::size_t last = std::min(part.count, first + kStretch);
+                const std::uint32_t* draws = stretchOf(part, first, last);
+                for (std::size_t i = 0; i < last - first; ++i) {
+                    const std::uint32_t d = draws[i];
+                    if (const auto l = lineOf(points[d >> 16], points[(d >> 1) & 0x7FFF]))
+                        add({*l, colours[d & 1]});
+                }
+            }
+        flush();
+        return;
+    }
+    // The palette takes the colours in the order they are first drawn in,
+    // as it would line by line.
+    std::array<Rgb, 2> indexed{};
+    for (const auto& part : parts) {
+        if (part.count == 0 || !colours_.empty())
+            continue;
+        const std::uint32_t first = stretchOf(part, 0, 1)[0] & 1;
+        for (const std::uint32_t k : {first, first ^ 1}) {
+            if (k != first && !(part.table ? drawsIn(*part.table, k) : part.inColour[k]))
+                break;
+            const auto index = paletteIndex(colours[k]);
+            if (!index) {
+                keepColours();
+                break;
+            }
+            indexed[k] = *index;
+        }
+    }
+    if (colours_.empty())
+        paintPartsBack(parts, points,
+                       std::array<std::uint8_t, 2>{static_cast<std::uint8_t>(indexed[0]),
+                                                   static_cast<std::uint8_t>(indexed[1])},
+                       indices_.data());
+    else
+        paintPartsBack(parts, points, colours, colours_.data());
+}
+
+template <class T>
+void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
+                                    const std::vector<SetPoint>& at, std::array<T, 2> values,
+                                    T* picture) {
+    std::vector<std::size_t> starts{0};
+    for (const auto& part : parts)
+        starts.push_back(starts.back() + part.count);
+    const std::size_t total = starts.back();
+    // The cell of each point on the picture, column and row, packed.
+    constexpr std::uint32_t kOffPicture = 0xFFFFFFFF;
+    const int shift = OpenCells::shiftFor(width_, height_);
+    std::vector<std::uint32_t> cellOf(kPackedPoints);
+    for (std::size_t k = 0; k < kPackedPoints; ++k) {
+        const SetPoint& p = at[k];
+        cellOf[k] = p.onPicture ? std::uint32_t(std::min(p.px, width_ - 1) >> shift) |
+                                      std::uint32_t(std::min(p.py, height_ - 1) >> shift) << 16
+                                : kOffPicture;
+    }
+    // Draws first..last - 1 of all the parts, the last first, into `into`.
+    const auto paint = [&](std::size_t first, std::size_t last, T* into, OpenCells& cells) {
+        // Whether each point lies on the picture within inner(): a line
+        // between two such sets no pixel that is not set already.
+        std::vector<std::uint8_t> inner(kPackedPoints, 0);
+        const auto findInner = [&] {
+            const PxRect& r = cells.inner();
+            for (std::size_t k = 0; k < kPackedPoints; ++k)
+                inner[k] = at[k].onPicture && r.contains(at[k].px, at[k].py);
+        };
+        constexpr std::size_t kStretch = std::size_t{1} << 14;
+        std::vector<std::uint32_t> made(kStretch);
+        constexpr int kLook = 1024; // lines stepped between looks at the cells
+        int sinceLook = 0;
+        for (std::size_t s = parts.size(); s-- > 0;) {
+            if (first >= starts[s + 1] || last <= starts[s])
+                continue;
+            const LineSetPart& part = parts[s];
+            const std::size_t lo = std::max(first, starts[s]) - starts[s];
+            for (std::size_t end = std::min(last, starts[s + 1]) - starts[s]; end > lo;) {
+                const std::size_t begin = end - std::min(end - lo, kStretch);
+                const std::uint32_t* draws = part.table ? part.table->data() + begin : made.data();
+                if (!part.table)
+                    part.make(begin, end, made.data());
+                for (std::size_t i = end - begin; i-- > 0;) {
+                    const std::uint32_t d = draws[i];
+                    const std::uint32_t a = d >> 16, b = (d >> 1) & 0x7FFF;
+                    if (inner[a] & inner[b])
+                        continue;
+                    // Between two points on the picture, a line's pixels
+                    // lie in the box of its ends.
+                    const std::uint32_t ca = cellOf[a], cb = cellOf[b];
+                    if ((ca & cb) != kOffPicture &&
+                        cells.openIn(std::min(ca & 0xFFFF, cb & 0xFFFF),
+                                     std::min(ca >> 16, cb >> 16), std::max(ca & 0xFFFF, cb & 0xFFFF),
+                                     std::max(ca >> 16, cb >> 16)) == 0)
+                        continue;
+                    if (++sinceLook == kLook) {
+                        sinceLook = 0;
+                        if (cells.open() == 0)
+                            return;
+                        if (cells.update())
+                            findInner();
+                    }
+                    if (const auto l = lineOf(at[a], at[b]))
+                        paintOpen(*l, width_, height_, into, values[d & 1], cells);
+                }
+                end = begin;
+            }
+        }
+    };
+    // On two threads, each with half of the draws: the later half straight
+    // into the picture, the earlier one into a picture of its own, whose
+    // pixels then go where the later half set none.
+    const std::size_t pixels = indices_.size() + colours_.size();
+    if (total < 65536 || pixels * sizeof(T) > (std::size_t{16} << 20)) {
+        OpenCells cells(width_, height_);
+        paint(0, total, picture, cells);
+        return;
+    }
+    const std::size_t middle = total / 2;
+    Pixels<T> earlierPicture(pixels);
+    OpenCells later(width_, height_), earlier(width_, height_);
+    std::thread other([&] { paint(0, middle, earlierPicture.data(), earlier); });
+    paint(middle, total, picture, later);
+    other.join();
+    const auto& mine = later.bits();
+    const auto& theirs = earlier.bits();
+    for (std::size_t k = 0; k < mine.size(); ++k)
+        for (std::uint64_t m = theirs[k] & ~mine[k]; m != 0; m &= m - 1) {
+            const std::size_t p = k * 64 + static_cast<std::size_t>(std::countr_zero(m));
+            if (p < pixels)
+                picture[p] = earlierPicture[p];
+        }
 }
 
 } // namespace quenmarsh::view
