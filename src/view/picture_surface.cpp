@@ -384,17 +384,15 @@ public:
         return shift;
     }
 
-    // Marks picture element p set; false when it was already.
-    bool take(std::int64_t p) {
-        std::uint64_t& word = bits_[static_cast<std::size_t>(p) >> 6];
-        const std::uint64_t bit = std::uint64_t{1} << (p & 63);
-        const bool fresh = !(word & bit);
-        word |= bit;
-        open_ -= fresh;
-        ++taken_;
-        return fresh;
-    }
+    // One bit for each picture element, set once the element is; after
+    // setting bits, took() with how many were stepped and how many of those
+    // were not set before.
+    std::uint64_t* words() { return bits_.data(); }
     const std::vector<std::uint64_t>& bits() const { return bits_; }
+    void took(std::int64_t stepped, std::int64_t fresh) {
+        taken_ += stepped;
+        open_ -= fresh;
+    }
     // Pixels not yet set.
     std::int64_t open() const { return open_; }
     int shift() const { return shift_; }
@@ -566,10 +564,20 @@ void paintOpen(const PxLine& l, std::int64_t width, std::int64_t height, T* pict
             return;
         if (j - i < 16 || 2 * open >= all) {
             jump(st, i - done);
+            // The counts are kept here rather than in `cells`, which the
+            // picture's stores could otherwise alias.
+            std::uint64_t* const bits = cells.words();
+            std::int64_t fresh = 0;
             stepWith(st, j - i + 1, [&](std::ptrdiff_t p) {
-                if (cells.take(p))
+                std::uint64_t& word = bits[static_cast<std::size_t>(p) >> 6];
+                const std::uint64_t bit = std::uint64_t{1} << (p & 63);
+                const bool unset = !(word & bit);
+                word |= bit;
+                fresh += unset;
+                if (unset)
                     picture[p] = value;
             });
+            cells.took(j - i + 1, fresh);
             done = j + 1;
             return;
         }
