@@ -52,7 +52,7 @@ public:
         PackedLineDraws table;
         std::size_t count = 0;
         std::function<void(std::size_t, std::size_t, std::uint32_t*)> make;
-        // For a part that makes its draws: whether some draw is in
+        // For a part that makes its draws: false when no draw is in
         // colours[k], so that nobody needs to make them all to tell.
         std::array<bool, 2> inColour{true, true};
     };

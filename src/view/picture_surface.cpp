@@ -736,23 +736,39 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
         flush();
         return;
     }
-    // The palette takes the colours in the order they are first drawn in,
-    // as it would line by line.
-    std::array<Rgb, 2> indexed{};
-    for (const auto& part : parts) {
-        if (part.count == 0 || !colours_.empty())
-            continue;
-        const std::uint32_t first = stretchOf(part, 0, 1)[0] & 1;
-        for (const std::uint32_t k : {first, first ^ 1}) {
-            if (k != first && !(part.table ? drawsIn(*part.table, k) : part.inColour[k]))
-                break;
-            const auto index = paletteIndex(colours[k]);
-            if (!index) {
-                keepColours();
-                break;
+    // The palette takes the colours of the draws that pass over the
+    // picture in the order the first of each comes, as it would line by
+    // line: the first such draw, then the first in the other colour.
+    const auto firstOnPicture = [&](int colour) { // -1: in either colour
+        for (const auto& part : parts) {
+            if (colour >= 0 && !(part.table ? drawsIn(*part.table, std::uint32_t(colour))
+                                            : part.inColour[std::size_t(colour)]))
+                continue;
+            for (std::size_t first = 0; first < part.count; first += kStretch) {
+                const std::size_t last = std::min(part.count, first + kStretch);
+                const std::uint32_t* draws = stretchOf(part, first, last);
+                for (std::size_t i = 0; i < last - first; ++i) {
+                    const std::uint32_t d = draws[i];
+                    if ((colour < 0 || int(d & 1) == colour) &&
+                        lineOf(points[d >> 16], points[(d >> 1) & 0x7FFF]))
+                        return int(d & 1);
+                }
             }
-            indexed[k] = *index;
         }
+        return -1;
+    };
+    const int firstColour = firstOnPicture(-1);
+    if (firstColour < 0)
+        return;
+    std::array<Rgb, 2> indexed{};
+    for (const int k : {firstColour, firstColour ^ 1}) {
+        if (!colours_.empty() || (k != firstColour && firstOnPicture(k) < 0))
+            break;
+        const auto index = paletteIndex(colours[std::size_t(k)]);
+        if (!index)
+            keepColours();
+        else
+            indexed[std::size_t(k)] = *index;
     }
     if (colours_.empty())
         paintPartsBack(parts, points,
@@ -813,7 +829,7 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
                     // Between two points on the picture, a line's pixels
                     // lie in the box of its ends.
                     const std::uint32_t ca = cellOf[a], cb = cellOf[b];
-                    if ((ca & cb) != kOffPicture &&
+                    if (ca != kOffPicture && cb != kOffPicture &&
                         cells.openIn(std::min(ca & 0xFFFF, cb & 0xFFFF),
                                      std::min(ca >> 16, cb >> 16), std::max(ca & 0xFFFF, cb & 0xFFFF),
                                      std::max(ca >> 16, cb >> 16)) == 0)

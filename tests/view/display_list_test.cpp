@@ -742,6 +742,95 @@ TEST(PictureSurface, SetsThePixelsTheDisplayListPaints) {
     }
 }
 
+TEST(PictureSurface, LineSetsSetThePixelsOfTheirLinesDrawnOneByOne) {
+    // Line sets, some parts kept as tables and some made as they are
+    // painted, against the same lines drawn one by one: the same pixels and
+    // the same palette. The cases take each way a set is painted: lines
+    // over every pixel many times (from the last back, on one thread or
+    // two), lines too few for that, and a set whose colours no longer fit
+    // the palette. Some points lie far off the picture or are not numbers.
+    struct Case {
+        const char* what;
+        std::int32_t w, h;
+        int draws;       // over three parts
+        float reach;     // of a line, in canvas units (the square is 100 wide)
+        int colours;     // of points drawn before the set
+        bool details;    // whether some draws are in the second colour
+    };
+    for (const Case c : {Case{"two threads", 120, 90, 140000, 120, 3, true},
+                         Case{"one thread, one colour", 60, 50, 40000, 120, 3, false},
+                         Case{"few lines", 300, 200, 3000, 8, 3, true},
+                         Case{"a full palette", 70, 64, 90000, 120, 255, true}}) {
+        std::mt19937 rng(static_cast<unsigned>(c.draws));
+        std::uniform_real_distribution<float> on(-2, 70), step(-c.reach, c.reach), corner(75, 100);
+        std::vector<Surface::Spot> at(kPackedPoints);
+        const int points = 400, cornerPoints = 20;
+        for (int k = 0; k < points; ++k) {
+            const auto x = on(rng), y = on(rng);
+            at[std::size_t(k)] = k % 50 == 7    ? Surface::Spot{x * 3e4f, -y * 2e4f}
+                                 : k == 11       ? Surface::Spot{std::nanf(""), y}
+                                 : k % 2 == 0    ? Surface::Spot{x, y}
+                                                 : Surface::Spot{x + step(rng), y + step(rng)};
+        }
+        // Short lines in a corner, and the points off the square, only in
+        // the earliest draws: the later ones, between even points, never
+        // leave the square's upper left.
+        for (int k = points; k < points + cornerPoints; ++k)
+            at[std::size_t(k)] = {corner(rng), corner(rng)};
+        std::vector<std::uint32_t> draws;
+        for (int i = 0; i < c.draws; ++i) {
+            const bool early = i < c.draws / 4;
+            const bool inCorner = early && rng() % 4 == 0;
+            const auto pick = [&] {
+                return std::uint32_t(inCorner ? points + int(rng() % cornerPoints)
+                                     : early  ? int(rng() % points)
+                                              : 2 * int(rng() % (points / 2)));
+            };
+            const auto a = pick(), b = pick();
+            draws.push_back(a << 16 | b << 1 | (c.details && rng() % 5 == 0 ? 1u : 0u));
+        }
+        // First a line from a point that is not a number, which draws
+        // nothing, then the second colour, where there is one, on a line
+        // over the picture: the palette takes that colour first.
+        draws[0] = 11u << 16 | 2u << 1;
+        draws[1] = 2u << 16 | 4u << 1 | (c.details ? 1u : 0u);
+        const std::array<Rgb, 2> colours{rgb(0, 100, 0), rgb(0, 0, 128)};
+        PictureSurface set(c.w, c.h, rgb(255, 255, 255)), oneByOne(c.w, c.h, rgb(255, 255, 255));
+        for (auto* s : {&set, &oneByOne}) {
+            s->applySquare(0, 0, 100, 100);
+            for (int k = 0; k < c.colours - 1; ++k)
+                s->setPoint(float(k % 97), float(k / 97 * 13), rgb(unsigned(k), 7, 9));
+        }
+        // Three parts: a table, a part that makes its draws, a table.
+        const std::size_t cut1 = draws.size() / 3, cut2 = draws.size() * 2 / 3;
+        const auto table = [&](std::size_t first, std::size_t last) {
+            return std::make_shared<const PackedDrawTable>(draws.begin() + std::ptrdiff_t(first),
+                                                           draws.begin() + std::ptrdiff_t(last));
+        };
+        Surface::LineSetPart made{nullptr, cut2 - cut1,
+                                  [&](std::size_t first, std::size_t last, std::uint32_t* out) {
+                                      std::copy(draws.begin() + std::ptrdiff_t(cut1 + first),
+                                                draws.begin() + std::ptrdiff_t(cut1 + last), out);
+                                  }};
+        const Surface::LineSetPart parts[] = {{table(0, cut1), cut1, {}}, made,
+                                              {table(cut2, draws.size()), draws.size() - cut2, {}}};
+        set.drawLineSets(parts, at, colours);
+        for (const std::uint32_t d : draws) {
+            const auto a = at[d >> 16], b = at[(d >> 1) & 0x7FFF];
+            oneByOne.drawLine(a.x, a.y, b.x, b.y, colours[d & 1]);
+        }
+        // A draw after the set lies over it.
+        for (auto* s : {&set, &oneByOne})
+            s->drawLine(0, 50, 100, 50, rgb(200, 0, 0));
+        EXPECT_EQ(set.palette(), oneByOne.palette()) << c.what;
+        int differ = 0;
+        for (std::int32_t y = 0; y < c.h; ++y)
+            for (std::int32_t x = 0; x < c.w; ++x)
+                differ += set.pixel(x, y) != oneByOne.pixel(x, y);
+        EXPECT_EQ(differ, 0) << c.what;
+    }
+}
+
 TEST(PictureSurface, APictureWithoutPixelsTakesAnyDraws) {
     // No row or no column: draws of any number of colours leave nothing to
     // set and nothing to read.

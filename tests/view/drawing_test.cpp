@@ -449,6 +449,8 @@ struct Line {
 // when `onlyPixels`.
 struct Lines final : Surface {
     bool onlyPixels = false;
+    bool once = false; // paints once: takes parts that make their draws
+    std::size_t madeParts = 0;
     std::vector<Line> drawn;
     void clear() override { drawn.clear(); }
     void applySquare(double, double, double, double) override {}
@@ -456,6 +458,27 @@ struct Lines final : Surface {
     void drawLine(float x1, float y1, float x2, float y2, Rgb c) override {
         drawn.push_back({x1, y1, x2, y2, c});
     }
+    // A part that makes its draws is made in stretches of many sizes, and
+    // must say truly which colours it has none of.
+    void drawLineSets(std::span<const LineSetPart> parts, std::span<const Spot> at,
+                      std::array<Rgb, 2> colours) override {
+        for (const auto& part : parts) {
+            if (part.table) {
+                drawLineSet(part.table, at, colours);
+                continue;
+            }
+            ++madeParts;
+            auto draws = std::make_shared<PackedDrawTable>(part.count);
+            for (std::size_t first = 0, n = 1; first < part.count; first += n, n = n * 3 % 1009 + 1)
+                part.make(first, std::min(part.count, first + n), draws->data() + first);
+            std::array<bool, 2> in{false, false};
+            for (const std::uint32_t d : *draws)
+                in[d & 1] = true;
+            EXPECT_EQ(in, part.inColour);
+            drawLineSet(draws, at, colours);
+        }
+    }
+    bool paintsOnce() const override { return once; }
     bool keepsOnlyPixels() const override { return onlyPixels; }
 };
 
@@ -616,12 +639,12 @@ TEST(DrawingOnce, OutlinesAllOverTheCityKeepEveryLastDraw) {
             doc.pointLists.set(p, j, again ? doc.pointLists.at(p - 1, j)
                                            : static_cast<std::int16_t>(1 + rng() % 32767));
     }
-    Lines once, every;
-    once.onlyPixels = true;
-    Selection selOnce, selEvery;
-    selOnce.documentLoaded = selEvery.documentLoaded = true;
-    ViewState stOnce, stEvery;
-    Alternating hostOnce, hostEvery;
+    Lines once, every, made;
+    once.onlyPixels = made.onlyPixels = made.once = true;
+    Selection selOnce, selEvery, selMade;
+    selOnce.documentLoaded = selEvery.documentLoaded = selMade.documentLoaded = true;
+    ViewState stOnce, stEvery, stMade;
+    Alternating hostOnce, hostEvery, hostMade;
     command4({doc, selOnce, stOnce, once, hostOnce});
     command4({doc, selEvery, stEvery, every, hostEvery});
     const auto want = lastDrawOfEachPair(every.drawn);
@@ -629,6 +652,11 @@ TEST(DrawingOnce, OutlinesAllOverTheCityKeepEveryLastDraw) {
     EXPECT_GT(once.drawn.size(), want.size()); // hidden draws kept
     EXPECT_LT(once.drawn.size(), every.drawn.size());
     EXPECT_TRUE(lastDrawOfEachPair(once.drawn) == want);
+    // A surface that paints once gets the same draws, the polygons handed
+    // over whole making theirs as they are painted.
+    command4({doc, selMade, stMade, made, hostMade});
+    EXPECT_EQ(made.madeParts, 2u);
+    EXPECT_TRUE(made.drawn == once.drawn);
 }
 
 TEST(DrawingOnce, ShowPolygonsAgainAfterTheDocumentChanges) {
