@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numeric>
 #include <thread>
 #include <type_traits>
 
@@ -416,6 +417,24 @@ public:
         const std::int64_t fresh = openThen_ - open_;
         if (fresh == 0 || (2 * fresh < openThen_ && taken_ < kRecount))
             return false;
+        return recount();
+    }
+    // Takes the picture elements `from` holds as set too, from element
+    // `at` on (a multiple of 64), and counts the cells again.
+    void merge(const OpenCells& from, std::int64_t at) {
+        const auto first = static_cast<std::size_t>(at / 64);
+        const std::size_t words = std::min(from.bits_.size(), bits_.size() - first);
+        for (std::size_t k = 0; k < words; ++k)
+            bits_[first + k] |= from.bits_[k];
+        open_ = width_ * height_;
+        for (const std::uint64_t w : bits_)
+            open_ -= std::popcount(w);
+        recount();
+    }
+
+private:
+    // Works out again which cells are full; true when inner() grew.
+    bool recount() {
         taken_ = 0;
         openThen_ = open_;
         const std::size_t before = openList_.size();
@@ -432,6 +451,9 @@ public:
         findInner();
         return inner_ != was;
     }
+
+public:
+    OpenCells(const OpenCells&) = default;
 
 private:
     // Whether every pixel of the cell is set.
@@ -797,20 +819,11 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
                                       std::uint32_t(std::min(p.py, height_ - 1) >> shift) << 16
                                 : kOffPicture;
     }
-    // Draws first..last - 1 of all the parts, the last first, into `into`.
-    const auto paint = [&](std::size_t first, std::size_t last, T* into, OpenCells& cells) {
-        // Whether each point lies on the picture within inner(): a line
-        // between two such sets no pixel that is not set already.
-        std::vector<std::uint8_t> inner(kPackedPoints, 0);
-        const auto findInner = [&] {
-            const PxRect& r = cells.inner();
-            for (std::size_t k = 0; k < kPackedPoints; ++k)
-                inner[k] = at[k].onPicture && r.contains(at[k].px, at[k].py);
-        };
-        constexpr std::size_t kStretch = std::size_t{1} << 14;
-        std::vector<std::uint32_t> made(kStretch);
-        constexpr int kLook = 1024; // lines stepped between looks at the cells
-        int sinceLook = 0;
+    // f(d) for draws first..last - 1 of all the parts, the last first,
+    // while it returns true; `made` has room for a stretch.
+    constexpr std::size_t kStretch = std::size_t{1} << 14;
+    const auto forEachBack = [&](std::size_t first, std::size_t last,
+                                 std::vector<std::uint32_t>& made, auto&& f) {
         for (std::size_t s = parts.size(); s-- > 0;) {
             if (first >= starts[s + 1] || last <= starts[s])
                 continue;
@@ -821,32 +834,50 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
                 const std::uint32_t* draws = part.table ? part.table->data() + begin : made.data();
                 if (!part.table)
                     part.make(begin, end, made.data());
-                for (std::size_t i = end - begin; i-- > 0;) {
-                    const std::uint32_t d = draws[i];
-                    const std::uint32_t a = d >> 16, b = (d >> 1) & 0x7FFF;
-                    if (inner[a] & inner[b])
-                        continue;
-                    // Between two points on the picture, a line's pixels
-                    // lie in the box of its ends.
-                    const std::uint32_t ca = cellOf[a], cb = cellOf[b];
-                    if (ca != kOffPicture && cb != kOffPicture &&
-                        cells.openIn(std::min(ca & 0xFFFF, cb & 0xFFFF),
-                                     std::min(ca >> 16, cb >> 16), std::max(ca & 0xFFFF, cb & 0xFFFF),
-                                     std::max(ca >> 16, cb >> 16)) == 0)
-                        continue;
-                    if (++sinceLook == kLook) {
-                        sinceLook = 0;
-                        if (cells.open() == 0)
-                            return;
-                        if (cells.update())
-                            findInner();
-                    }
-                    if (const auto l = lineOf(at[a], at[b]))
-                        paintOpen(*l, width_, height_, into, values[d & 1], cells);
-                }
+                for (std::size_t i = end - begin; i-- > 0;)
+                    if (!f(draws[i]))
+                        return;
                 end = begin;
             }
         }
+    };
+    // Draws first..last - 1, the last first, into `into`.
+    const auto paint = [&](std::size_t first, std::size_t last, T* into, OpenCells& cells) {
+        // Whether each point lies on the picture within inner(): a line
+        // between two such sets no pixel that is not set already.
+        std::vector<std::uint8_t> inner(kPackedPoints, 0);
+        const auto findInner = [&] {
+            const PxRect& r = cells.inner();
+            for (std::size_t k = 0; k < kPackedPoints; ++k)
+                inner[k] = at[k].onPicture && r.contains(at[k].px, at[k].py);
+        };
+        if (!cells.inner().empty())
+            findInner();
+        std::vector<std::uint32_t> made(kStretch);
+        constexpr int kLook = 1024; // lines stepped between looks at the cells
+        int sinceLook = 0;
+        forEachBack(first, last, made, [&](std::uint32_t d) {
+            const std::uint32_t a = d >> 16, b = (d >> 1) & 0x7FFF;
+            if (inner[a] & inner[b])
+                return true;
+            // Between two points on the picture, a line's pixels lie in the
+            // box of its ends.
+            const std::uint32_t ca = cellOf[a], cb = cellOf[b];
+            if (ca != kOffPicture && cb != kOffPicture &&
+                cells.openIn(std::min(ca & 0xFFFF, cb & 0xFFFF), std::min(ca >> 16, cb >> 16),
+                             std::max(ca & 0xFFFF, cb & 0xFFFF), std::max(ca >> 16, cb >> 16)) == 0)
+                return true;
+            if (++sinceLook == kLook) {
+                sinceLook = 0;
+                if (cells.open() == 0)
+                    return false;
+                if (cells.update())
+                    findInner();
+            }
+            if (const auto l = lineOf(at[a], at[b]))
+                paintOpen(*l, width_, height_, into, values[d & 1], cells);
+            return true;
+        });
     };
     // On two threads, each with half of the draws: the later half straight
     // into the picture, the earlier one into a picture of its own, whose
@@ -857,11 +888,54 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
         paint(0, total, picture, cells);
         return;
     }
-    const std::size_t middle = total / 2;
+    // The latest lines, enough to set most pixels, come first, each thread
+    // with its own band of rows, straight into the picture: both threads
+    // then start from what those set, rather than each filling a picture.
+    std::size_t latest = total;
+    {
+        std::vector<std::uint32_t> made(kStretch);
+        std::int64_t steps = 0;
+        const std::int64_t enough = 3 * std::int64_t{width_} * height_;
+        forEachBack(0, total, made, [&](std::uint32_t d) {
+            if (const auto l = lineOf(at[d >> 16], at[(d >> 1) & 0x7FFF]))
+                steps += std::min<std::int64_t>(std::max(std::abs(std::int64_t{l->x2} - l->x1),
+                                                         std::abs(std::int64_t{l->y2} - l->y1)) + 1,
+                                                std::int64_t{width_} + height_);
+            --latest;
+            return steps < enough;
+        });
+    }
+    // A band ends on a whole word of the set pixels' bits.
+    const std::int64_t rowStep = 64 / std::gcd(std::int64_t{width_}, std::int64_t{64});
+    const std::int64_t split = height_ / 2 / rowStep * rowStep;
+    OpenCells filled(width_, height_);
+    if (split > 0 && latest < total) {
+        const auto band = [&](std::int64_t top, std::int64_t bottom, OpenCells& cells) {
+            std::vector<std::uint32_t> made(kStretch);
+            T* const rows = picture + top * width_;
+            forEachBack(latest, total, made, [&](std::uint32_t d) {
+                if (auto l = lineOf(at[d >> 16], at[(d >> 1) & 0x7FFF])) {
+                    l->y1 -= static_cast<std::int32_t>(top);
+                    l->y2 -= static_cast<std::int32_t>(top);
+                    paintOpen(*l, width_, bottom - top, rows, values[d & 1], cells);
+                }
+                return true;
+            });
+        };
+        OpenCells upper(width_, split), lower(width_, height_ - split);
+        std::thread other([&] { band(split, height_, lower); });
+        band(0, split, upper);
+        other.join();
+        filled.merge(upper, 0);
+        filled.merge(lower, split * width_);
+    } else {
+        latest = total;
+    }
+    const std::size_t middle = latest / 2;
     Pixels<T> earlierPicture(pixels);
-    OpenCells later(width_, height_), earlier(width_, height_);
+    OpenCells later(filled), earlier(filled);
     std::thread other([&] { paint(0, middle, earlierPicture.data(), earlier); });
-    paint(middle, total, picture, later);
+    paint(middle, latest, picture, later);
     other.join();
     const auto& mine = later.bits();
     const auto& theirs = earlier.bits();
