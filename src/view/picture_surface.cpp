@@ -360,8 +360,9 @@ private:
 // pixel to set, counted over any rectangle of cells at once, and a
 // rectangle of cells that holds none. Those two are as they were when last
 // brought up to date (update()); a cell only ever fills, so they may take a
-// full cell for open, never the other way.
-class OpenCells {
+// full cell for open, never the other way. Each thread paints with its own,
+// which shares no cache line with another's.
+class alignas(64) OpenCells {
 public:
     OpenCells(std::int64_t width, std::int64_t height)
         : width_(width), height_(height), open_(width * height), openThen_(open_),
@@ -372,6 +373,7 @@ public:
         openCell_.assign(static_cast<std::size_t>(columns_ * rows_), 1);
         for (std::int64_t c = 0; c < columns_ * rows_; ++c)
             openList_.push_back(static_cast<std::uint32_t>(c));
+        nearestOpen_.assign(openCell_.size(), 0);
         count();
     }
 
@@ -410,9 +412,18 @@ public:
     // Pixels whose cells were all full when last brought up to date.
     const PxRect& inner() const { return inner_; }
 
+    // How far from a pixel of cell c (column | row << 16) a line may run,
+    // in pixels along its longer axis, and still set only pixels of full
+    // cells: every cell within `reach` cells of c either way is full, and a
+    // pixel k steps along a line is at most k pixels away across it too.
+    // Negative when c itself is open.
+    std::int32_t reachFrom(std::uint32_t c) const {
+        return (nearestOpen_[(c >> 16) * std::size_t(columns_) + (c & 0xFFFF)] - 1) << shift_;
+    }
+
     // Looks again at the cells still open, where enough pixels were set
     // since the last look (called once every so many lines); true when
-    // inner() grew.
+    // some cell filled.
     bool update() {
         const std::int64_t fresh = openThen_ - open_;
         if (fresh == 0 || (2 * fresh < openThen_ && taken_ < kRecount))
@@ -447,9 +458,47 @@ private:
         if (openList_.size() == before)
             return false;
         count();
-        const PxRect was = inner_;
         findInner();
-        return inner_ != was;
+        findNearestOpen();
+        return true;
+    }
+    // For each cell, how many cells away the nearest open one lies, either
+    // way (the larger of the distances across and down): one pass from
+    // the top left and one from the bottom right.
+    void findNearestOpen() {
+        const std::int32_t far = std::int32_t(columns_ + rows_);
+        nearestOpen_.resize(openCell_.size());
+        const auto at = [&](std::int64_t r, std::int64_t c) -> std::int32_t& {
+            return nearestOpen_[static_cast<std::size_t>(r * columns_ + c)];
+        };
+        for (std::int64_t r = 0; r < rows_; ++r)
+            for (std::int64_t c = 0; c < columns_; ++c) {
+                std::int32_t d = openCell_[static_cast<std::size_t>(r * columns_ + c)] ? 0 : far;
+                if (r > 0) {
+                    d = std::min(d, at(r - 1, c) + 1);
+                    if (c > 0)
+                        d = std::min(d, at(r - 1, c - 1) + 1);
+                    if (c + 1 < columns_)
+                        d = std::min(d, at(r - 1, c + 1) + 1);
+                }
+                if (c > 0)
+                    d = std::min(d, at(r, c - 1) + 1);
+                at(r, c) = d;
+            }
+        for (std::int64_t r = rows_; r-- > 0;)
+            for (std::int64_t c = columns_; c-- > 0;) {
+                std::int32_t d = at(r, c);
+                if (r + 1 < rows_) {
+                    d = std::min(d, at(r + 1, c) + 1);
+                    if (c > 0)
+                        d = std::min(d, at(r + 1, c - 1) + 1);
+                    if (c + 1 < columns_)
+                        d = std::min(d, at(r + 1, c + 1) + 1);
+                }
+                if (c + 1 < columns_)
+                    d = std::min(d, at(r, c + 1) + 1);
+                at(r, c) = d;
+            }
     }
 
 public:
@@ -513,6 +562,7 @@ private:
     std::vector<std::uint32_t> openList_;
     std::vector<std::int32_t> sums_; // open cells above and left of each corner
     PxRect inner_;
+    std::vector<std::int32_t> nearestOpen_;
 };
 
 // Whether some draw of the table is in colour k.
@@ -811,6 +861,7 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
     const std::size_t total = starts.back();
     // The cell of each point on the picture, column and row, packed.
     constexpr std::uint32_t kOffPicture = 0xFFFFFFFF;
+    constexpr std::int32_t kNoReach = -(std::int32_t{1} << 28);
     const int shift = OpenCells::shiftFor(width_, height_);
     std::vector<std::uint32_t> cellOf(kPackedPoints);
     for (std::size_t k = 0; k < kPackedPoints; ++k) {
@@ -844,21 +895,30 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
     // Draws first..last - 1, the last first, into `into`.
     const auto paint = [&](std::size_t first, std::size_t last, T* into, OpenCells& cells) {
         // Whether each point lies on the picture within inner(): a line
-        // between two such sets no pixel that is not set already.
+        // between two such sets no pixel that is not set already. And how
+        // far a line may run from each point on the picture through full
+        // cells alone (far less than any line where it is not).
         std::vector<std::uint8_t> inner(kPackedPoints, 0);
+        std::vector<std::int32_t> reach(kPackedPoints, kNoReach);
         const auto findInner = [&] {
             const PxRect& r = cells.inner();
-            for (std::size_t k = 0; k < kPackedPoints; ++k)
+            for (std::size_t k = 0; k < kPackedPoints; ++k) {
                 inner[k] = at[k].onPicture && r.contains(at[k].px, at[k].py);
+                if (cellOf[k] != kOffPicture && at[k].px < width_ && at[k].py < height_)
+                    reach[k] = cells.reachFrom(cellOf[k]);
+            }
         };
-        if (!cells.inner().empty())
-            findInner();
+        findInner();
         std::vector<std::uint32_t> made(kStretch);
         constexpr int kLook = 1024; // lines stepped between looks at the cells
         int sinceLook = 0;
         forEachBack(first, last, made, [&](std::uint32_t d) {
             const std::uint32_t a = d >> 16, b = (d >> 1) & 0x7FFF;
             if (inner[a] & inner[b])
+                return true;
+            // Each pixel of a line lies within reach of one of its ends.
+            const SetPoint &pa = at[a], &pb = at[b];
+            if (reach[a] + reach[b] >= std::max(std::abs(pa.px - pb.px), std::abs(pa.py - pb.py)))
                 return true;
             // Between two points on the picture, a line's pixels lie in the
             // box of its ends.
