@@ -831,6 +831,59 @@ TEST(PictureSurface, LineSetsSetThePixelsOfTheirLinesDrawnOneByOne) {
     }
 }
 
+TEST(PictureSurface, LinesReachingIntoUnsetPixelsSetThem) {
+    // The latest lines of a set cover all of a picture but its lower right
+    // quarter. Earlier ones start in the covered part, near the quarter's
+    // sides and its corner, and some of them reach a few pixels into it:
+    // those, and only those, must show there.
+    const int n = 64;
+    std::vector<Surface::Spot> at(kPackedPoints);
+    std::vector<std::uint32_t> draws;
+    std::mt19937 rng(9);
+    std::uint32_t next = 0;
+    const auto line = [&](float x1, float y1, float x2, float y2, std::uint32_t colour) {
+        at[next] = {x1, y1};
+        at[next + 1] = {x2, y2};
+        draws.push_back(next << 16 | (next + 1) << 1 | colour);
+        next += 2;
+    };
+    std::uniform_int_distribution<int> near(18, 31), along(0, n - 1), step(0, 12);
+    for (int i = 0; i < 3000; ++i) {
+        const bool side = rng() % 2 == 0;
+        const int x = side ? near(rng) : along(rng), y = side ? along(rng) : near(rng);
+        line(float(x), float(y), float(std::min(x + step(rng), n - 1)),
+             float(std::min(y + step(rng), n - 1)), rng() % 2);
+    }
+    const std::size_t early = draws.size();
+    for (int again = 0; again < 25; ++again)
+        for (int y = 0; y < n; ++y)
+            line(0, float(y), y < n / 2 ? float(n - 1) : float(n / 2 - 1), float(y), 0);
+    const std::array<Rgb, 2> colours{rgb(0, 100, 0), rgb(0, 0, 128)};
+    PictureSurface set(n, n, rgb(255, 255, 255)), oneByOne(n, n, rgb(255, 255, 255));
+    for (auto* s : {&set, &oneByOne})
+        s->applySquare(0, 0, n, n);
+    const auto table = [&](std::size_t first, std::size_t last) {
+        return Surface::LineSetPart{
+            std::make_shared<const PackedDrawTable>(draws.begin() + std::ptrdiff_t(first),
+                                                    draws.begin() + std::ptrdiff_t(last)),
+            last - first, {}};
+    };
+    const Surface::LineSetPart parts[] = {table(0, early), table(early, draws.size())};
+    set.drawLineSets(parts, at, colours);
+    for (const std::uint32_t d : draws) {
+        const auto a = at[d >> 16], b = at[(d >> 1) & 0x7FFF];
+        oneByOne.drawLine(a.x, a.y, b.x, b.y, colours[d & 1]);
+    }
+    int differ = 0, quarter = 0;
+    for (std::int32_t y = 0; y < n; ++y)
+        for (std::int32_t x = 0; x < n; ++x) {
+            differ += set.pixel(x, y) != oneByOne.pixel(x, y);
+            quarter += x >= n / 2 && y >= n / 2 && oneByOne.pixel(x, y) != rgb(255, 255, 255);
+        }
+    EXPECT_GT(quarter, 100);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST(PictureSurface, APictureWithoutPixelsTakesAnyDraws) {
     // No row or no column: draws of any number of colours leave nothing to
     // set and nothing to read.
