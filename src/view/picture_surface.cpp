@@ -593,7 +593,7 @@ void paintOpen(const PxLine& l, std::int64_t width, std::int64_t height, T* pict
         // Wholly on the picture: stepsOf without its divisions.
         const std::int64_t da = along.a2 - along.a1, db = along.b2 - along.b1;
         st.picture = picture;
-        st.at = l.y1 < 0 ? 0 : (xMajor ? along.b1 * width + along.a1 : along.a1 * width + along.b1);
+        st.at = xMajor ? along.b1 * width + along.a1 : along.a1 * width + along.b1;
         st.count = da + 1;
         st.grow = 2 * (db < 0 ? -db : db);
         st.den = da > 0 ? 2 * da : 1;

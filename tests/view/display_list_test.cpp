@@ -760,7 +760,9 @@ TEST(PictureSurface, LineSetsSetThePixelsOfTheirLinesDrawnOneByOne) {
     for (const Case c : {Case{"two threads", 120, 90, 140000, 120, 3, true},
                          Case{"one thread, one colour", 60, 50, 40000, 120, 3, false},
                          Case{"few lines", 300, 200, 3000, 8, 3, true},
-                         Case{"a full palette", 70, 64, 90000, 120, 255, true}}) {
+                         Case{"a full palette", 70, 64, 90000, 120, 255, true},
+                         Case{"one row", 257, 1, 70000, 120, 3, true},
+                         Case{"one column", 1, 130, 70000, 120, 3, true}}) {
         std::mt19937 rng(static_cast<unsigned>(c.draws));
         std::uniform_real_distribution<float> on(-2, 70), step(-c.reach, c.reach), corner(75, 100);
         std::vector<Surface::Spot> at(kPackedPoints);
