@@ -849,17 +849,20 @@ TEST(PictureSurface, LinesReachingIntoUnsetPixelsSetThem) {
         draws.push_back(next << 16 | (next + 1) << 1 | colour);
         next += 2;
     };
-    std::uniform_int_distribution<int> near(18, 31), along(0, n - 1), step(0, 12);
-    for (int i = 0; i < 3000; ++i) {
+    // The quarter's edges are ragged, and the lines run every way.
+    std::uniform_int_distribution<int> near(18, 40), along(0, n - 1), step(-7, 12);
+    for (int i = 0; i < 12000; ++i) {
         const bool side = rng() % 2 == 0;
         const int x = side ? near(rng) : along(rng), y = side ? along(rng) : near(rng);
-        line(float(x), float(y), float(std::min(x + step(rng), n - 1)),
-             float(std::min(y + step(rng), n - 1)), rng() % 2);
+        line(float(x), float(y), float(std::clamp(x + step(rng), 0, n - 1)),
+             float(std::clamp(y + step(rng), 0, n - 1)), rng() % 2);
     }
     const std::size_t early = draws.size();
     for (int again = 0; again < 25; ++again)
-        for (int y = 0; y < n; ++y)
-            line(0, float(y), y < n / 2 ? float(n - 1) : float(n / 2 - 1), float(y), 0);
+        for (int y = 0; y < n; ++y) {
+            const int end = y < n / 2 - 2 + y % 3 ? n - 1 : n / 2 - 3 + (y * 7) % 5;
+            line(0, float(y), float(end), float(y), 0);
+        }
     const std::array<Rgb, 2> colours{rgb(0, 100, 0), rgb(0, 0, 128)};
     PictureSurface set(n, n, rgb(255, 255, 255)), oneByOne(n, n, rgb(255, 255, 255));
     for (auto* s : {&set, &oneByOne})
@@ -880,7 +883,7 @@ TEST(PictureSurface, LinesReachingIntoUnsetPixelsSetThem) {
     for (std::int32_t y = 0; y < n; ++y)
         for (std::int32_t x = 0; x < n; ++x) {
             differ += set.pixel(x, y) != oneByOne.pixel(x, y);
-            quarter += x >= n / 2 && y >= n / 2 && oneByOne.pixel(x, y) != rgb(255, 255, 255);
+            quarter += x >= n / 2 + 2 && y >= n / 2 && oneByOne.pixel(x, y) != rgb(255, 255, 255);
         }
     EXPECT_GT(quarter, 100);
     EXPECT_EQ(differ, 0);
