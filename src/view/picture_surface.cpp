@@ -579,6 +579,15 @@ bool drawsIn(const PackedDrawTable& draws, std::uint32_t k) {
     return false;
 }
 
+// A point's pixel and how far a line may run from it through full cells
+// alone (OpenCells::reachFrom), side by side, where it lies on the picture;
+// elsewhere far less reach than any line.
+constexpr std::int32_t kNoReach = -(std::int32_t{1} << 28);
+struct PointNear {
+    std::uint16_t x = 0, y = 0;
+    std::int32_t reach = kNoReach;
+};
+
 // Sets the pixels of line l that nothing set yet, stepping only the parts
 // of it that pass through cells still open.
 template <class T>
@@ -628,14 +637,26 @@ void paintOpen(const PxLine& l, std::int64_t width, std::int64_t height, T* pict
         all = (a1 - a0 + 1) * (c1 - c0 + 1);
         return xMajor ? cells.openIn(a0, c0, a1, c1) : cells.openIn(c0, a0, c1, a1);
     };
-    std::int64_t done = 0; // pixels st has moved on
+    // st at pixel k of the stretch: the moves across worked out in floating
+    // point, then mended where that is one off.
+    const auto seek = [&](std::int64_t k) {
+        const std::int64_t t = start.s + k * start.grow;
+        auto moves = static_cast<std::int64_t>(double(t) * perMove);
+        std::int64_t s = t - moves * start.den;
+        if (s < 0)
+            --moves, s += start.den;
+        else if (s >= start.den)
+            ++moves, s -= start.den;
+        st.s = s;
+        st.at = start.at + k * start.along + moves * start.across;
+    };
     const auto paint = [&](auto& self, std::int64_t i, std::int64_t j) -> void {
         std::int64_t all = 0;
         const std::int64_t open = openIn(i, j, all);
         if (open == 0)
             return;
         if (j - i < 16 || 2 * open >= all) {
-            jump(st, i - done);
+            seek(i);
             // The counts are kept here rather than in `cells`, which the
             // picture's stores could otherwise alias.
             std::uint64_t* const bits = cells.words();
@@ -650,7 +671,6 @@ void paintOpen(const PxLine& l, std::int64_t width, std::int64_t height, T* pict
                     picture[p] = value;
             });
             cells.took(j - i + 1, fresh);
-            done = j + 1;
             return;
         }
         const std::int64_t m = i + (j - i) / 2;
@@ -859,17 +879,7 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
     for (const auto& part : parts)
         starts.push_back(starts.back() + part.count);
     const std::size_t total = starts.back();
-    // The cell of each point on the picture, column and row, packed.
-    constexpr std::uint32_t kOffPicture = 0xFFFFFFFF;
-    constexpr std::int32_t kNoReach = -(std::int32_t{1} << 28);
     const int shift = OpenCells::shiftFor(width_, height_);
-    std::vector<std::uint32_t> cellOf(kPackedPoints);
-    for (std::size_t k = 0; k < kPackedPoints; ++k) {
-        const SetPoint& p = at[k];
-        cellOf[k] = p.onPicture ? std::uint32_t(std::min(p.px, width_ - 1) >> shift) |
-                                      std::uint32_t(std::min(p.py, height_ - 1) >> shift) << 16
-                                : kOffPicture;
-    }
     // f(d) for draws first..last - 1 of all the parts, the last first,
     // while it returns true; `made` has room for a stretch.
     constexpr std::size_t kStretch = std::size_t{1} << 14;
@@ -899,13 +909,16 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
         // far a line may run from each point on the picture through full
         // cells alone (far less than any line where it is not).
         std::vector<std::uint8_t> inner(kPackedPoints, 0);
-        std::vector<std::int32_t> reach(kPackedPoints, kNoReach);
+        std::vector<PointNear> near(kPackedPoints);
         const auto findInner = [&] {
             const PxRect& r = cells.inner();
             for (std::size_t k = 0; k < kPackedPoints; ++k) {
-                inner[k] = at[k].onPicture && r.contains(at[k].px, at[k].py);
-                if (cellOf[k] != kOffPicture && at[k].px < width_ && at[k].py < height_)
-                    reach[k] = cells.reachFrom(cellOf[k]);
+                const SetPoint& p = at[k];
+                inner[k] = p.onPicture && r.contains(p.px, p.py);
+                if (p.onPicture && p.px < width_ && p.py < height_)
+                    near[k] = {std::uint16_t(p.px), std::uint16_t(p.py),
+                               cells.reachFrom(std::uint32_t(p.px >> shift) |
+                                               std::uint32_t(p.py >> shift) << 16)};
             }
         };
         findInner();
@@ -917,15 +930,16 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
             if (inner[a] & inner[b])
                 return true;
             // Each pixel of a line lies within reach of one of its ends.
-            const SetPoint &pa = at[a], &pb = at[b];
-            if (reach[a] + reach[b] >= std::max(std::abs(pa.px - pb.px), std::abs(pa.py - pb.py)))
+            const PointNear na = near[a], nb = near[b];
+            const std::int32_t dx = std::abs(std::int32_t{na.x} - nb.x);
+            const std::int32_t dy = std::abs(std::int32_t{na.y} - nb.y);
+            if (na.reach + nb.reach >= std::max(dx, dy))
                 return true;
             // Between two points on the picture, a line's pixels lie in the
             // box of its ends.
-            const std::uint32_t ca = cellOf[a], cb = cellOf[b];
-            if (ca != kOffPicture && cb != kOffPicture &&
-                cells.openIn(std::min(ca & 0xFFFF, cb & 0xFFFF), std::min(ca >> 16, cb >> 16),
-                             std::max(ca & 0xFFFF, cb & 0xFFFF), std::max(ca >> 16, cb >> 16)) == 0)
+            if (na.reach != kNoReach && nb.reach != kNoReach &&
+                cells.openIn(std::min(na.x, nb.x) >> shift, std::min(na.y, nb.y) >> shift,
+                             std::max(na.x, nb.x) >> shift, std::max(na.y, nb.y) >> shift) == 0)
                 return true;
             if (++sinceLook == kLook) {
                 sinceLook = 0;
