@@ -756,13 +756,15 @@ TEST(PictureSurface, LineSetsSetThePixelsOfTheirLinesDrawnOneByOne) {
         float reach;     // of a line, in canvas units (the square is 100 wide)
         int colours;     // of points drawn before the set
         bool details;    // whether some draws are in the second colour
+        bool inside = false; // every point within a diamond in the middle
     };
     for (const Case c : {Case{"two threads", 120, 90, 140000, 120, 3, true},
                          Case{"one thread, one colour", 60, 50, 40000, 120, 3, false},
                          Case{"few lines", 300, 200, 3000, 8, 3, true},
                          Case{"a full palette", 70, 64, 90000, 120, 255, true},
                          Case{"one row", 257, 1, 70000, 120, 3, true},
-                         Case{"one column", 1, 130, 70000, 120, 3, true}}) {
+                         Case{"one column", 1, 130, 70000, 120, 3, true},
+                         Case{"points within a diamond", 150, 110, 140000, 120, 3, true, true}}) {
         std::mt19937 rng(static_cast<unsigned>(c.draws));
         std::uniform_real_distribution<float> on(-2, 70), step(-c.reach, c.reach), corner(75, 100);
         std::vector<Surface::Spot> at(kPackedPoints);
@@ -773,6 +775,15 @@ TEST(PictureSurface, LineSetsSetThePixelsOfTheirLinesDrawnOneByOne) {
                                  : k == 11       ? Surface::Spot{std::nanf(""), y}
                                  : k % 2 == 0    ? Surface::Spot{x, y}
                                                  : Surface::Spot{x + step(rng), y + step(rng)};
+        }
+        if (c.inside) {
+            // No point off the picture, not even an unused one: the lines
+            // never reach the picture's corners.
+            std::uniform_real_distribution<float> any(-35, 35);
+            for (auto& spot : at) {
+                const float u = any(rng), v = any(rng) * (1 - std::abs(u) / 35);
+                spot = {50 + u, 50 + v};
+            }
         }
         // Short lines in a corner, and the points off the square, only in
         // the earliest draws: the later ones, between even points, never
