@@ -373,7 +373,6 @@ public:
         openCell_.assign(static_cast<std::size_t>(columns_ * rows_), 1);
         for (std::int64_t c = 0; c < columns_ * rows_; ++c)
             openList_.push_back(static_cast<std::uint32_t>(c));
-        nearestOpen_.assign(openCell_.size(), 0);
         count();
     }
 
@@ -412,18 +411,9 @@ public:
     // Pixels whose cells were all full when last brought up to date.
     const PxRect& inner() const { return inner_; }
 
-    // How far from a pixel of cell c (column | row << 16) a line may run,
-    // in pixels along its longer axis, and still set only pixels of full
-    // cells: every cell within `reach` cells of c either way is full, and a
-    // pixel k steps along a line is at most k pixels away across it too.
-    // Negative when c itself is open.
-    std::int32_t reachFrom(std::uint32_t c) const {
-        return (nearestOpen_[(c >> 16) * std::size_t(columns_) + (c & 0xFFFF)] - 1) << shift_;
-    }
-
     // Looks again at the cells still open, where enough pixels were set
     // since the last look (called once every so many lines); true when
-    // some cell filled.
+    // inner() grew.
     bool update() {
         const std::int64_t fresh = openThen_ - open_;
         if (fresh == 0 || (2 * fresh < openThen_ && taken_ < kRecount))
@@ -458,49 +448,10 @@ private:
         if (openList_.size() == before)
             return false;
         count();
+        const PxRect was = inner_;
         findInner();
-        findNearestOpen();
-        return true;
+        return inner_ != was;
     }
-    // For each cell, how many cells away the nearest open one lies, either
-    // way (the larger of the distances across and down): one pass from
-    // the top left and one from the bottom right.
-    void findNearestOpen() {
-        const std::int32_t far = std::int32_t(columns_ + rows_);
-        nearestOpen_.resize(openCell_.size());
-        const auto at = [&](std::int64_t r, std::int64_t c) -> std::int32_t& {
-            return nearestOpen_[static_cast<std::size_t>(r * columns_ + c)];
-        };
-        for (std::int64_t r = 0; r < rows_; ++r)
-            for (std::int64_t c = 0; c < columns_; ++c) {
-                std::int32_t d = openCell_[static_cast<std::size_t>(r * columns_ + c)] ? 0 : far;
-                if (r > 0) {
-                    d = std::min(d, at(r - 1, c) + 1);
-                    if (c > 0)
-                        d = std::min(d, at(r - 1, c - 1) + 1);
-                    if (c + 1 < columns_)
-                        d = std::min(d, at(r - 1, c + 1) + 1);
-                }
-                if (c > 0)
-                    d = std::min(d, at(r, c - 1) + 1);
-                at(r, c) = d;
-            }
-        for (std::int64_t r = rows_; r-- > 0;)
-            for (std::int64_t c = columns_; c-- > 0;) {
-                std::int32_t d = at(r, c);
-                if (r + 1 < rows_) {
-                    d = std::min(d, at(r + 1, c) + 1);
-                    if (c > 0)
-                        d = std::min(d, at(r + 1, c - 1) + 1);
-                    if (c + 1 < columns_)
-                        d = std::min(d, at(r + 1, c + 1) + 1);
-                }
-                if (c + 1 < columns_)
-                    d = std::min(d, at(r, c + 1) + 1);
-                at(r, c) = d;
-            }
-    }
-
 public:
     OpenCells(const OpenCells&) = default;
 
@@ -562,7 +513,6 @@ private:
     std::vector<std::uint32_t> openList_;
     std::vector<std::int32_t> sums_; // open cells above and left of each corner
     PxRect inner_;
-    std::vector<std::int32_t> nearestOpen_;
 };
 
 // Whether some draw of the table is in colour k.
@@ -579,13 +529,10 @@ bool drawsIn(const PackedDrawTable& draws, std::uint32_t k) {
     return false;
 }
 
-// A point's pixel and how far a line may run from it through full cells
-// alone (OpenCells::reachFrom), side by side, where it lies on the picture;
-// elsewhere far less reach than any line.
-constexpr std::int32_t kNoReach = -(std::int32_t{1} << 28);
+// A point's pixel, where it lies on the picture.
 struct PointNear {
     std::uint16_t x = 0, y = 0;
-    std::int32_t reach = kNoReach;
+    bool on = false;
 };
 
 // Sets the pixels of line l that nothing set yet, stepping only the parts
@@ -880,6 +827,12 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
         starts.push_back(starts.back() + part.count);
     const std::size_t total = starts.back();
     const int shift = OpenCells::shiftFor(width_, height_);
+    std::vector<PointNear> near(kPackedPoints);
+    for (std::size_t k = 0; k < kPackedPoints; ++k) {
+        const SetPoint& p = at[k];
+        if (p.onPicture && p.px < width_ && p.py < height_)
+            near[k] = {std::uint16_t(p.px), std::uint16_t(p.py), true};
+    }
     // f(d) for draws first..last - 1 of all the parts, the last first,
     // while it returns true; `made` has room for a stretch.
     constexpr std::size_t kStretch = std::size_t{1} << 14;
@@ -905,21 +858,12 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
     // Draws first..last - 1, the last first, into `into`.
     const auto paint = [&](std::size_t first, std::size_t last, T* into, OpenCells& cells) {
         // Whether each point lies on the picture within inner(): a line
-        // between two such sets no pixel that is not set already. And how
-        // far a line may run from each point on the picture through full
-        // cells alone (far less than any line where it is not).
+        // between two such sets no pixel that is not set already.
         std::vector<std::uint8_t> inner(kPackedPoints, 0);
-        std::vector<PointNear> near(kPackedPoints);
         const auto findInner = [&] {
             const PxRect& r = cells.inner();
-            for (std::size_t k = 0; k < kPackedPoints; ++k) {
-                const SetPoint& p = at[k];
-                inner[k] = p.onPicture && r.contains(p.px, p.py);
-                if (p.onPicture && p.px < width_ && p.py < height_)
-                    near[k] = {std::uint16_t(p.px), std::uint16_t(p.py),
-                               cells.reachFrom(std::uint32_t(p.px >> shift) |
-                                               std::uint32_t(p.py >> shift) << 16)};
-            }
+            for (std::size_t k = 0; k < kPackedPoints; ++k)
+                inner[k] = at[k].onPicture && r.contains(at[k].px, at[k].py);
         };
         findInner();
         std::vector<std::uint32_t> made(kStretch);
@@ -929,15 +873,10 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
             const std::uint32_t a = d >> 16, b = (d >> 1) & 0x7FFF;
             if (inner[a] & inner[b])
                 return true;
-            // Each pixel of a line lies within reach of one of its ends.
-            const PointNear na = near[a], nb = near[b];
-            const std::int32_t dx = std::abs(std::int32_t{na.x} - nb.x);
-            const std::int32_t dy = std::abs(std::int32_t{na.y} - nb.y);
-            if (na.reach + nb.reach >= std::max(dx, dy))
-                return true;
             // Between two points on the picture, a line's pixels lie in the
             // box of its ends.
-            if (na.reach != kNoReach && nb.reach != kNoReach &&
+            const PointNear na = near[a], nb = near[b];
+            if (na.on && nb.on &&
                 cells.openIn(std::min(na.x, nb.x) >> shift, std::min(na.y, nb.y) >> shift,
                              std::max(na.x, nb.x) >> shift, std::max(na.y, nb.y) >> shift) == 0)
                 return true;
