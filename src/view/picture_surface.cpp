@@ -456,21 +456,23 @@ public:
     OpenCells(const OpenCells&) = default;
 
 private:
-    // Whether every pixel of the cell is set.
+    // Whether every pixel of the cell is set: up to 32 of a row at a time.
     bool full(std::int64_t row, std::int64_t column) const {
-        const std::int64_t x = column << shift_;
-        const std::int64_t w = std::min<std::int64_t>(std::int64_t{1} << shift_, width_ - x);
-        const std::uint64_t mask = (std::uint64_t{1} << w) - 1;
+        const std::int64_t x0 = column << shift_;
+        const std::int64_t x1 = std::min(width_, (column + 1) << shift_);
         const std::int64_t y1 = std::min(height_, (row + 1) << shift_);
-        for (std::int64_t y = row << shift_; y < y1; ++y) {
-            const auto q = static_cast<std::size_t>(y * width_ + x);
-            const std::size_t off = q & 63;
-            std::uint64_t v = bits_[q >> 6] >> off;
-            if (off > 64 - std::size_t(w))
-                v |= bits_[(q >> 6) + 1] << (64 - off);
-            if ((v & mask) != mask)
-                return false;
-        }
+        for (std::int64_t y = row << shift_; y < y1; ++y)
+            for (std::int64_t x = x0; x < x1; x += 32) {
+                const std::int64_t w = std::min<std::int64_t>(32, x1 - x);
+                const std::uint64_t mask = (std::uint64_t{1} << w) - 1;
+                const auto q = static_cast<std::size_t>(y * width_ + x);
+                const std::size_t off = q & 63;
+                std::uint64_t v = bits_[q >> 6] >> off;
+                if (off > 64 - std::size_t(w))
+                    v |= bits_[(q >> 6) + 1] << (64 - off);
+                if ((v & mask) != mask)
+                    return false;
+            }
         return true;
     }
     void count() {
@@ -529,7 +531,8 @@ bool drawsIn(const PackedDrawTable& draws, std::uint32_t k) {
     return false;
 }
 
-// A point's pixel, where it lies on the picture.
+// A point's pixel, where it lies on the picture (and is small enough to
+// keep here; elsewhere a line from it is looked at as any other).
 struct PointNear {
     std::uint16_t x = 0, y = 0;
     bool on = false;
@@ -830,7 +833,7 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
     std::vector<PointNear> near(kPackedPoints);
     for (std::size_t k = 0; k < kPackedPoints; ++k) {
         const SetPoint& p = at[k];
-        if (p.onPicture && p.px < width_ && p.py < height_)
+        if (p.onPicture && p.px < std::min(width_, 65536) && p.py < std::min(height_, 65536))
             near[k] = {std::uint16_t(p.px), std::uint16_t(p.py), true};
     }
     // f(d) for draws first..last - 1 of all the parts, the last first,

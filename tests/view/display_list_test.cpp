@@ -764,6 +764,7 @@ TEST(PictureSurface, LineSetsSetThePixelsOfTheirLinesDrawnOneByOne) {
                          Case{"a full palette", 70, 64, 90000, 120, 255, true},
                          Case{"one row", 257, 1, 70000, 120, 3, true},
                          Case{"one column", 1, 130, 70000, 120, 3, true},
+                         Case{"cells wider than 32 pixels", 9000, 2, 70000, 120, 3, true},
                          Case{"points within a diamond", 150, 110, 140000, 120, 3, true, true}}) {
         std::mt19937 rng(static_cast<unsigned>(c.draws));
         std::uniform_real_distribution<float> on(-2, 70), step(-c.reach, c.reach), corner(75, 100);
