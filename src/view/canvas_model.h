@@ -179,6 +179,8 @@ private:
     // Large enough that, where lines cross each pixel hundreds of times,
     // most of a batch lies under later draws of the same batch.
     static constexpr std::size_t kBatch = 1 << 19;
+    // Draws of a line set taken at a time, where its parts make them.
+    static constexpr std::size_t kStretch = std::size_t{1} << 14;
     // A point of a line set: where it falls in pixels, and whether it lies
     // on the picture, so that a line between two such points is just the
     // line between their nearest pixels.

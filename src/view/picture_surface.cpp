@@ -116,16 +116,24 @@ void PictureSurface::flush() {
     batch_.clear();
 }
 
+namespace {
+
+// The pixels a line steps through, as far as the picture can matter: no
+// more than a width and a height.
+std::int64_t stepsOnPicture(const PxLine& l, std::int64_t width, std::int64_t height) {
+    return std::min<std::int64_t>(std::max(std::abs(std::int64_t{l.x2} - l.x1),
+                                           std::abs(std::int64_t{l.y2} - l.y1)) + 1,
+                                  width + height);
+}
+
+} // namespace
+
 void PictureSurface::paintDraws(std::size_t first, std::size_t last) {
     // Where the draws would set each pixel dozens of times over, they are
     // taken from the last back, each pixel set by the first to reach it.
     std::int64_t steps = 0;
-    for (std::size_t i = first; i < last; ++i) {
-        const PxLine& l = batch_[i].line;
-        steps += std::min<std::int64_t>(std::max(std::abs(std::int64_t{l.x2} - l.x1),
-                                                 std::abs(std::int64_t{l.y2} - l.y1)) + 1,
-                                        std::int64_t{width_} + height_);
-    }
+    for (std::size_t i = first; i < last; ++i)
+        steps += stepsOnPicture(batch_[i].line, width_, height_);
     const bool backward = steps >= 16 * std::int64_t{width_} * height_;
     const std::int64_t middle = height_ / 2;
     if (last - first < 4096 || middle == 0) {
@@ -375,6 +383,7 @@ public:
             openList_.push_back(static_cast<std::uint32_t>(c));
         count();
     }
+    OpenCells(const OpenCells&) = default;
 
     // Cells of 2^shift pixels a side: small enough to fit close around what
     // stays open, few enough to be counted over again in a fraction of a
@@ -452,10 +461,7 @@ private:
         findInner();
         return inner_ != was;
     }
-public:
-    OpenCells(const OpenCells&) = default;
 
-private:
     // Whether every pixel of the cell is set: up to 32 of a row at a time.
     bool full(std::int64_t row, std::int64_t column) const {
         const std::int64_t x0 = column << shift_;
@@ -727,15 +733,26 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
             p.py = static_cast<std::int32_t>(CanvasModel::nearestPixel(p.y));
         }
     }
-    // Stretches of a part's draws, by `stretch` at a time from `first` on,
-    // each stretch in turn handed to f(first, draws, count).
-    constexpr std::size_t kStretch = std::size_t{1} << 14;
+    // Draws first..last - 1 of a part (at most a stretch of them), from its
+    // table or made into `made`.
     std::vector<std::uint32_t> made(kStretch);
     const auto stretchOf = [&](const LineSetPart& part, std::size_t first, std::size_t last) {
         if (part.table)
             return part.table->data() + first;
         part.make(first, last, made.data());
         return static_cast<const std::uint32_t*>(made.data());
+    };
+    // f(d) for each draw of a part in order, while it returns true; false
+    // when f stopped it.
+    const auto forEachDraw = [&](const LineSetPart& part, auto&& f) {
+        for (std::size_t first = 0; first < part.count; first += kStretch) {
+            const std::size_t last = std::min(part.count, first + kStretch);
+            const std::uint32_t* draws = stretchOf(part, first, last);
+            for (std::size_t i = 0; i < last - first; ++i)
+                if (!f(draws[i]))
+                    return false;
+        }
+        return true;
     };
     // Taken from the last draw back where the lines would set each pixel
     // dozens of times over, as a batch is: a look at stretches spread over
@@ -756,25 +773,18 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
             for (std::size_t i = 0; i < last - first; ++i) {
                 const std::uint32_t d = draws[i];
                 if (const auto l = lineOf(points[d >> 16], points[(d >> 1) & 0x7FFF]))
-                    steps += std::min<std::int64_t>(
-                        std::max(std::abs(std::int64_t{l->x2} - l->x1),
-                                 std::abs(std::int64_t{l->y2} - l->y1)) + 1,
-                        std::int64_t{width_} + height_);
+                    steps += stepsOnPicture(*l, width_, height_);
             }
             looked += static_cast<std::int64_t>(last - first);
         }
     const double estimate = double(steps) * double(total) / double(std::max<std::int64_t>(looked, 1));
     if (estimate < 16.0 * width_ * height_) {
         for (const auto& part : parts)
-            for (std::size_t first = 0; first < part.count; first += kStretch) {
-                const std::size_t last = std::min(part.count, first + kStretch);
-                const std::uint32_t* draws = stretchOf(part, first, last);
-                for (std::size_t i = 0; i < last - first; ++i) {
-                    const std::uint32_t d = draws[i];
-                    if (const auto l = lineOf(points[d >> 16], points[(d >> 1) & 0x7FFF]))
-                        add({*l, colours[d & 1]});
-                }
-            }
+            forEachDraw(part, [&](std::uint32_t d) {
+                if (const auto l = lineOf(points[d >> 16], points[(d >> 1) & 0x7FFF]))
+                    add({*l, colours[d & 1]});
+                return true;
+            });
         flush();
         return;
     }
@@ -782,22 +792,22 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
     // picture in the order the first of each comes, as it would line by
     // line: the first such draw, then the first in the other colour.
     const auto firstOnPicture = [&](int colour) { // -1: in either colour
+        int found = -1;
         for (const auto& part : parts) {
             if (colour >= 0 && !(part.table ? drawsIn(*part.table, std::uint32_t(colour))
                                             : part.inColour[std::size_t(colour)]))
                 continue;
-            for (std::size_t first = 0; first < part.count; first += kStretch) {
-                const std::size_t last = std::min(part.count, first + kStretch);
-                const std::uint32_t* draws = stretchOf(part, first, last);
-                for (std::size_t i = 0; i < last - first; ++i) {
-                    const std::uint32_t d = draws[i];
-                    if ((colour < 0 || int(d & 1) == colour) &&
-                        lineOf(points[d >> 16], points[(d >> 1) & 0x7FFF]))
-                        return int(d & 1);
-                }
-            }
+            const bool looked = forEachDraw(part, [&](std::uint32_t d) {
+                if ((colour >= 0 && int(d & 1) != colour) ||
+                    !lineOf(points[d >> 16], points[(d >> 1) & 0x7FFF]))
+                    return true;
+                found = int(d & 1);
+                return false;
+            });
+            if (!looked)
+                break;
         }
-        return -1;
+        return found;
     };
     const int firstColour = firstOnPicture(-1);
     if (firstColour < 0)
@@ -838,7 +848,6 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
     }
     // f(d) for draws first..last - 1 of all the parts, the last first,
     // while it returns true; `made` has room for a stretch.
-    constexpr std::size_t kStretch = std::size_t{1} << 14;
     const auto forEachBack = [&](std::size_t first, std::size_t last,
                                  std::vector<std::uint32_t>& made, auto&& f) {
         for (std::size_t s = parts.size(); s-- > 0;) {
@@ -914,9 +923,7 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
         const std::int64_t enough = 3 * std::int64_t{width_} * height_;
         forEachBack(0, total, made, [&](std::uint32_t d) {
             if (const auto l = lineOf(at[d >> 16], at[(d >> 1) & 0x7FFF]))
-                steps += std::min<std::int64_t>(std::max(std::abs(std::int64_t{l->x2} - l->x1),
-                                                         std::abs(std::int64_t{l->y2} - l->y1)) + 1,
-                                                std::int64_t{width_} + height_);
+                steps += stepsOnPicture(*l, width_, height_);
             --latest;
             return steps < enough;
         });
