@@ -214,6 +214,10 @@ struct LastDraws {
     // handed over, first..last - 1, rather than their draws in `every`.
     bool makeEvery = true;
     std::int64_t everyFirst = 0, everyLast = 0;
+    // Pairs looked up, 2^firstKeysBits, before the share of repeats may end
+    // the lookups. A surface that paints once passes over most hidden draws
+    // about as cheaply as it would look them up, and gives up sooner.
+    int firstKeysBits = 18;
     KeySet keys;
     bool lookingUp = true;
     void take(std::uint32_t key, std::uint32_t draw) {
@@ -225,7 +229,7 @@ struct LastDraws {
     // walked turn out to be repeats.
     bool goOn(std::size_t walked) {
         const std::size_t n = keys.size();
-        lookingUp = n < (std::size_t{1} << 18) ||
+        lookingUp = n < (std::size_t{1} << firstKeysBits) ||
                     (4 * draws.size() < 3 * walked && n < (std::size_t{1} << 22));
         return lookingUp;
     }
@@ -339,14 +343,30 @@ Surface::LineSetPart everyDrawPart(const TerrainDocument& doc, const std::vector
                                                         (*before)[std::size_t(p - first)]);
             const std::int64_t end = std::min<std::int64_t>(here, k + std::int64_t(left));
             left -= std::size_t(end - k);
+            // The outline's edges before the closing one, where both ends
+            // lie in the row, without the checks.
+            const auto size = static_cast<std::int64_t>(row.size());
+            const std::int16_t* const v = row.data();
+            const auto plain = [&](std::int64_t j) {
+                return std::uint32_t(std::max<std::int16_t>(v[j], 0));
+            };
+            for (const std::int64_t edges = std::min({end, n - 1, size - 2}); k < edges; ++k)
+                *out++ = plain(k + 1) << 16 | plain(k + 2) << 1;
             for (; k < end && k < n; ++k)
                 *out++ = at(k + 1) << 16 | at(k + 1 == n ? 1 : k + 2) << 1;
-            // Detail line t from the top is the one at n + m - 1 - t, and
-            // t skips every fourth.
-            for (const std::int64_t outline = std::max<std::int64_t>(n, 0); k < end; ++k) {
-                const std::int64_t t = (k - outline) + (k - outline) / 3;
-                const std::int64_t i = n + m - 1 - t;
-                *out++ = at(i) << 16 | at(i + 1) << 1 | 1u;
+            // Detail line t from the top is the one at i = n + m - 1 - t,
+            // and t skips every fourth.
+            if (k < end) {
+                const std::int64_t u = k - std::max<std::int64_t>(n, 0);
+                std::int64_t i = n + m - 1 - (u + u / 3);
+                for (std::int64_t r = u % 3; k < end; ++k) {
+                    *out++ = (i >= 0 && i + 1 < size ? plain(i) << 16 | plain(i + 1) << 1
+                                                     : at(i) << 16 | at(i + 1) << 1) |
+                             1u;
+                    --i;
+                    if (++r == 3)
+                        r = 0, --i;
+                }
             }
         }
     };
@@ -499,6 +519,7 @@ void showPolygonsOnce(const View& view) {
         // handed over make their draws as they are painted.
         LastDraws early, late;
         early.makeEvery = late.makeEvery = false;
+        early.firstKeysBits = late.firstKeysBits = 16;
         lastDrawsOfHalves(doc, detailed, early, late);
         std::vector<Surface::LineSetPart> parts;
         for (LastDraws* half : {&early, &late}) {

@@ -620,11 +620,11 @@ void paintOpen(const PxLine& l, std::int64_t width, std::int64_t height, T* pict
             stepWith(st, j - i + 1, [&](std::ptrdiff_t p) {
                 std::uint64_t& word = bits[static_cast<std::size_t>(p) >> 6];
                 const std::uint64_t bit = std::uint64_t{1} << (p & 63);
-                const bool unset = !(word & bit);
-                word |= bit;
-                fresh += unset;
-                if (unset)
+                if (!(word & bit)) {
+                    word |= bit;
+                    ++fresh;
                     picture[p] = value;
+                }
             });
             cells.took(j - i + 1, fresh);
             return;
@@ -899,7 +899,10 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
                 if (cells.update())
                     findInner();
             }
-            if (const auto l = lineOf(at[a], at[b]))
+            if (na.on && nb.on)
+                paintOpen(PxLine{na.x, na.y, nb.x, nb.y}, width_, height_, into, values[d & 1],
+                          cells);
+            else if (const auto l = lineOf(at[a], at[b]))
                 paintOpen(*l, width_, height_, into, values[d & 1], cells);
             return true;
         });

@@ -635,7 +635,8 @@ TEST(DrawingOnce, OutlinesAllOverTheCityKeepEveryLastDraw) {
         const int n = 5000 + int(rng() % 1500), m = int(rng() % 400);
         doc.polygonCounts[p] = {n, m};
         const bool again = p > 1 && rng() % 8 == 0;
-        for (int j = 1; j <= n + m; ++j)
+        const int stored = p % 7 == 0 ? n + m - 5 : n + m; // some rows end early
+        for (int j = 1; j <= stored; ++j)
             doc.pointLists.set(p, j, again ? doc.pointLists.at(p - 1, j)
                                            : static_cast<std::int16_t>(1 + rng() % 32767));
     }
@@ -652,11 +653,14 @@ TEST(DrawingOnce, OutlinesAllOverTheCityKeepEveryLastDraw) {
     EXPECT_GT(once.drawn.size(), want.size()); // hidden draws kept
     EXPECT_LT(once.drawn.size(), every.drawn.size());
     EXPECT_TRUE(lastDrawOfEachPair(once.drawn) == want);
-    // A surface that paints once gets the same draws, the polygons handed
-    // over whole making theirs as they are painted.
+    // A surface that paints once gets the same last draws, the polygons
+    // handed over whole making theirs as they are painted; it gives up
+    // looking up pairs sooner, so it gets more hidden ones.
     command4({doc, selMade, stMade, made, hostMade});
     EXPECT_EQ(made.madeParts, 2u);
-    EXPECT_TRUE(made.drawn == once.drawn);
+    EXPECT_GT(made.drawn.size(), once.drawn.size());
+    EXPECT_LT(made.drawn.size(), every.drawn.size());
+    EXPECT_TRUE(lastDrawOfEachPair(made.drawn) == want);
 }
 
 TEST(DrawingOnce, ShowPolygonsAgainAfterTheDocumentChanges) {
