@@ -633,10 +633,35 @@ void paintOpen(const PxLine& l, std::int64_t width, std::int64_t height, T* pict
         self(self, i, m);
         self(self, m + 1, j);
     };
+    const std::int64_t last = start.count - 1;
+    // The pixels in cells.inner() are one stretch of the line (along it, and
+    // across it where the moves across are within bounds), all set already:
+    // only what lies before and after it is looked at.
+    if (const PxRect& in = cells.inner(); !in.empty()) {
+        const std::int64_t bLo = xMajor ? in.top : in.left;
+        const std::int64_t bHi = (xMajor ? in.bottom : in.right) - 1;
+        // Moves across at pixel k: floor((start.s + k grow) / den).
+        const std::int64_t mLo = sign > 0 ? bLo - b0 : b0 - bHi;
+        const std::int64_t mHi = sign > 0 ? bHi - b0 : b0 - bLo;
+        std::int64_t from = std::max<std::int64_t>(0, (xMajor ? in.left : in.top) - start.first);
+        std::int64_t to = std::min(last, (xMajor ? in.right : in.bottom) - 1 - start.first);
+        if (start.grow > 0) {
+            from = std::max(from, -floorDiv(start.s - mLo * start.den, start.grow));
+            to = std::min(to, floorDiv((mHi + 1) * start.den - start.s - 1, start.grow));
+        } else if (mLo > 0 || mHi < 0) {
+            to = -1;
+        }
+        if (from <= to) {
+            if (from > 0)
+                paint(paint, 0, from - 1);
+            if (to < last)
+                paint(paint, to + 1, last);
+            return;
+        }
+    }
     // A line that can still set a pixel mostly does so near one of its
     // ends, out at the picture's edges where the lines thin out: its ends
     // are looked at on their own first.
-    const std::int64_t last = start.count - 1;
     if (last < 96) {
         paint(paint, 0, last);
         return;
