@@ -154,25 +154,66 @@ template <class T, class Part> void inTwoParts(bool share, std::vector<T>& out, 
     out.insert(out.end(), later.begin(), later.end());
 }
 
-// meets[i] for draws d[0..n - 1] of a line set: whether the line may meet
-// the box [-hx, hx] x [-hy, hy], its points' positions xy[2k], xy[2k + 1]
-// taken around the box's centre (see setDrawsNear). Built for wider vector
-// units too where the processor has them: the loop gathers.
-__attribute__((target_clones("avx2", "default"))) void setBlockNear(
-    const std::uint32_t* __restrict d, std::size_t n, const float* __restrict xy, float hx,
-    float hy, std::uint8_t* __restrict meets) {
-    constexpr float kError = 1.0f / (1 << 18);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t a = (d[i] >> 16) * 2, b = ((d[i] >> 1) & 0x7FFF) * 2;
+constexpr std::size_t kMaxBlock = 1024;
+
+// The sides of the box [-hx, hx] x [-hy, hy] that a point (x, y) lies
+// beyond, as bits; a point that is not a number lies beyond all four.
+std::uint8_t sidesBeyond(float x, float y, float hx, float hy) {
+    return static_cast<std::uint8_t>((x >= -hx ? 0 : 1) | (x <= hx ? 0 : 2) | (y >= -hy ? 0 : 4) |
+                                     (y <= hy ? 0 : 8));
+}
+
+// The draws among d[0..n - 1] of a line set that may meet the box [-hx, hx]
+// x [-hy, hy], their points' positions xy[2k], xy[2k + 1] taken around the
+// box's centre and beyond[k] their sidesBeyond (see setDrawsNear): their
+// places in d, into `meets`; how many. At most kMaxBlock draws. Built for
+// wider vector units too where the processor has them: the last loops
+// gather.
+__attribute__((target_clones("avx2", "default"))) std::size_t
+setBlockNear(const std::uint32_t* __restrict d, std::size_t n, const float* __restrict xy,
+             const std::uint8_t* __restrict beyond, float hx, float hy,
+             std::uint16_t* __restrict meets) {
+    // Whether the box's corners lie on both sides of the line from point a
+    // to point b (or close to it).
+    const auto around = [&](std::uint32_t a, std::uint32_t b) {
+        constexpr float kError = 1.0f / (1 << 18);
         const float x1 = xy[a], y1 = xy[a + 1], x2 = xy[b], y2 = xy[b + 1];
         const float dx = x2 - x1, dy = y2 - y1;
-        const bool box = ((x1 >= -hx) | (x2 >= -hx)) & ((x1 <= hx) | (x2 <= hx)) &
-                         ((y1 >= -hy) | (y2 >= -hy)) & ((y1 <= hy) | (y2 <= hy));
         const float reach = std::fabs(dx) * hy + std::fabs(dy) * hx;
         const float size = (std::fabs(x1) + std::fabs(x2)) * (std::fabs(y1) + std::fabs(y2));
-        const bool side = std::fabs(x1 * dy - y1 * dx) <= reach + kError * (size + reach);
-        meets[i] = static_cast<std::uint8_t>(box & side);
+        return std::fabs(x1 * dy - y1 * dx) <= reach + kError * (size + reach);
+    };
+    // Both ends beyond one side: the line misses the box. In a close view
+    // nearly every line does.
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        meets[found] = static_cast<std::uint16_t>(i);
+        found += (beyond[d[i] >> 16] & beyond[(d[i] >> 1) & 0x7FFF]) == 0;
     }
+    std::size_t kept = 0;
+    if (2 * found <= n) {
+        // Of those few, the ones the line passes between the box's corners.
+        for (std::size_t j = 0; j < found; ++j) {
+            const std::uint32_t di = d[meets[j]];
+            meets[kept] = meets[j];
+            kept += around((di >> 16) * 2, ((di >> 1) & 0x7FFF) * 2);
+        }
+        return kept;
+    }
+    // Most: every line looked at again, side by side in vector lanes.
+    std::array<std::uint8_t, kMaxBlock> pass;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t a = d[i] >> 16, b = (d[i] >> 1) & 0x7FFF;
+        const float x1 = xy[2 * a], y1 = xy[2 * a + 1], x2 = xy[2 * b], y2 = xy[2 * b + 1];
+        const bool box = ((x1 >= -hx) | (x2 >= -hx)) & ((x1 <= hx) | (x2 <= hx)) &
+                         ((y1 >= -hy) | (y2 >= -hy)) & ((y1 <= hy) | (y2 <= hy));
+        pass[i] = static_cast<std::uint8_t>(box & around(2 * a, 2 * b));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        meets[kept] = static_cast<std::uint16_t>(i);
+        kept += pass[i];
+    }
+    return kept;
 }
 
 } // namespace
@@ -203,7 +244,7 @@ void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
     // The sets' draws come after or before the long draws by their serials:
     // merged into the same order.
     std::vector<NearDraw> fromSets;
-    std::vector<float> centred;
+    CentredPoints centred;
     for (const LineSet& set : sets_) {
         centreSet(set, area, centred);
         const std::size_t n = set.draws->size();
@@ -223,23 +264,35 @@ void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
     out = std::move(merged);
 }
 
-void DisplayList::centreSet(const LineSet& set, const PxRect& area, std::vector<float>& centred) {
+// Half the sides of the box that setDrawsNear looks for lines near: the
+// area's, widened for rounding.
+std::array<float, 2> nearBox(const PxRect& area) {
+    return {float(double(area.right - area.left) / 2 + 4),
+            float(double(area.bottom - area.top) / 2 + 4)};
+}
+
+void DisplayList::centreSet(const LineSet& set, const PxRect& area, CentredPoints& centred) {
     // The points around the area's centre, in single precision (a point that
     // is not a number stays one: no line reaches it).
     const double cx = (double(area.left) + double(area.right)) / 2;
     const double cy = (double(area.top) + double(area.bottom)) / 2;
-    centred.resize(2 * set.at.size());
+    const auto [hx, hy] = nearBox(area);
+    centred.xy.resize(2 * set.at.size());
+    centred.beyond.resize(set.at.size());
     for (std::size_t k = 0; k < set.at.size(); ++k) {
         const auto& p = set.at[k];
         const bool number = std::isfinite(p.x) && std::isfinite(p.y);
-        centred[2 * k] = number ? float(p.x - cx) : std::numeric_limits<float>::quiet_NaN();
-        centred[2 * k + 1] = number ? float(p.y - cy) : std::numeric_limits<float>::quiet_NaN();
+        const float x = number ? float(p.x - cx) : std::numeric_limits<float>::quiet_NaN();
+        const float y = number ? float(p.y - cy) : std::numeric_limits<float>::quiet_NaN();
+        centred.xy[2 * k] = x;
+        centred.xy[2 * k + 1] = y;
+        centred.beyond[k] = sidesBeyond(x, y, hx, hy);
     }
 }
 
-void DisplayList::setDrawsNear(const LineSet& set, const std::vector<float>& centred,
-                               const PxRect& area, std::vector<NearDraw>& out, bool exactly,
-                               std::size_t from, std::size_t to) const {
+void DisplayList::setDrawsNear(const LineSet& set, const CentredPoints& centred, const PxRect& area,
+                               std::vector<NearDraw>& out, bool exactly, std::size_t from,
+                               std::size_t to) const {
     const std::uint32_t* draws = set.draws->data();
     const auto take = [&](std::size_t k) {
         const auto l = set.placed(k);
@@ -256,17 +309,15 @@ void DisplayList::setDrawsNear(const LineSet& set, const std::vector<float>& cen
     // when its box meets it and the area's corners do not all lie on one
     // side of it. The margin covers single precision's errors, which are
     // relative to the size of the coordinates.
-    const float hx = float(double(area.right - area.left) / 2 + 4);
-    const float hy = float(double(area.bottom - area.top) / 2 + 4);
-    const float* xy = centred.data();
-    constexpr std::size_t kBlock = 1024;
-    std::array<std::uint8_t, kBlock> meets;
+    const auto [hx, hy] = nearBox(area);
+    constexpr std::size_t kBlock = kMaxBlock;
+    std::array<std::uint16_t, kBlock> meets;
     for (std::size_t first = from; first < to; first += kBlock) {
         const std::size_t n = std::min(kBlock, to - first);
-        setBlockNear(draws + first, n, xy, hx, hy, meets.data());
-        for (std::size_t i = 0; i < n; ++i)
-            if (meets[i])
-                take(first + i);
+        const std::size_t found = setBlockNear(draws + first, n, centred.xy.data(),
+                                               centred.beyond.data(), hx, hy, meets.data());
+        for (std::size_t j = 0; j < found; ++j)
+            take(first + meets[j]);
     }
 }
 
@@ -616,7 +667,7 @@ void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint
     // the latest need not pass over the earliest at all. Between the sets lie the other
     // draws, in stretches of serials of their own.
     std::vector<NearDraw> some;
-    std::vector<float> centred;
+    CentredPoints centred;
     const auto other = [&](std::uint32_t lo, std::uint32_t hi) { // serials lo..hi
         const auto from = std::lower_bound(
             longDraws_.begin(), longDraws_.end(), lo,

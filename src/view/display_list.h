@@ -319,11 +319,16 @@ private:
     // Those among long draws from..to - 1, added to `out`.
     void longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly,
                        std::size_t from, std::size_t to) const;
-    // The set's points around the centre of `area`, as setDrawsNear takes them.
-    static void centreSet(const LineSet& set, const PxRect& area, std::vector<float>& centred);
+    // A set's points as the single-precision pass over its draws takes them:
+    // around the centre of an area, and which sides of it they lie beyond.
+    struct CentredPoints {
+        std::vector<float> xy;
+        std::vector<std::uint8_t> beyond;
+    };
+    static void centreSet(const LineSet& set, const PxRect& area, CentredPoints& centred);
     // Those among draws from..to - 1 of `set`, added to `out`; `centred`
-    // holds its points as the single-precision pass needs them.
-    void setDrawsNear(const LineSet& set, const std::vector<float>& centred, const PxRect& area,
+    // holds its points around the centre of `area`.
+    void setDrawsNear(const LineSet& set, const CentredPoints& centred, const PxRect& area,
                       std::vector<NearDraw>& out, bool exactly, std::size_t from,
                       std::size_t to) const;
     // f(clip, run) for cell (cx, cy), its runs merged by drawing order with
