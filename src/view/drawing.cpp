@@ -1,6 +1,4 @@
 #include "drawing.h"
-#include <chrono>
-#include <cstdio>
 
 #include "number_text.h"
 
@@ -531,19 +529,6 @@ void showPolygonsOnce(const View& view) {
                 const std::size_t n = half->draws.size();
                 parts.push_back({std::make_shared<const PackedDrawTable>(std::move(half->draws)), n, {}});
             }
-        }
-        if (getenv("QM_REP")) {
-            std::vector<double> ts;
-            for (int r = 0; r < atoi(getenv("QM_REP")); ++r) {
-                view.canvas.clear();
-                auto T0 = std::chrono::steady_clock::now();
-                view.canvas.drawLineSets(parts, at, {kDarkGreen, kDarkBlue});
-                ts.push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0)
-                        .count());
-            }
-            std::sort(ts.begin(), ts.end());
-            fprintf(stderr, "REP min %.1f median %.1f\n", ts[0], ts[ts.size() / 2]);
         }
         view.canvas.drawLineSets(parts, at, {kDarkGreen, kDarkBlue});
         return;
