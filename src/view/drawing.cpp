@@ -360,9 +360,7 @@ Surface::LineSetPart everyDrawPart(const TerrainDocument& doc, const std::vector
                 const std::int64_t u = k - std::max<std::int64_t>(n, 0);
                 std::int64_t i = n + m - 1 - (u + u / 3);
                 for (std::int64_t r = u % 3; k < end; ++k) {
-                    *out++ = (i >= 0 && i + 1 < size ? plain(i) << 16 | plain(i + 1) << 1
-                                                     : at(i) << 16 | at(i + 1) << 1) |
-                             1u;
+                    *out++ = at(i) << 16 | at(i + 1) << 1 | 1u;
                     --i;
                     if (++r == 3)
                         r = 0, --i;

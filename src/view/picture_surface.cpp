@@ -241,14 +241,6 @@ template <class T> void step(Steps<T>& l, T value, std::int64_t n) {
     stepWith(l, n, [&](std::ptrdiff_t p) { picture[p] = value; });
 }
 
-// n pixels on, setting none.
-template <class T> void jump(Steps<T>& l, std::int64_t n) {
-    const std::int64_t t = l.s + n * l.grow;
-    const std::int64_t moves = t / l.den;
-    l.s = t - moves * l.den;
-    l.at += n * l.along + moves * l.across;
-}
-
 // Two lines of one colour at once: their order cannot show, and stepping
 // one waits on its own remainder, so two keep the processor busier.
 template <class T> void stepBoth(Steps<T>& l, Steps<T>& m, T value) {
@@ -347,6 +339,13 @@ public:
     }
 
 private:
+    // n pixels on, setting none.
+    template <class T> static void jump(Steps<T>& l, std::int64_t n) {
+        const std::int64_t t = l.s + n * l.grow;
+        const std::int64_t moves = t / l.den;
+        l.s = t - moves * l.den;
+        l.at += n * l.along + moves * l.across;
+    }
     // n pixels on, setting those nothing set yet.
     template <class T> void stepUncovered(Steps<T>& l, T value, std::int64_t n) {
         T* const picture = l.picture;
@@ -924,10 +923,11 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
                 if (cells.update())
                     findInner();
             }
-            if (na.on && nb.on)
-                paintOpen(PxLine{na.x, na.y, nb.x, nb.y}, width_, height_, into, values[d & 1],
-                          cells);
-            else if (const auto l = lineOf(at[a], at[b]))
+            // The line as lineOf gives it, from the pixels at hand where
+            // both ends have them.
+            const auto l = na.on && nb.on ? std::optional(PxLine{na.x, na.y, nb.x, nb.y})
+                                          : lineOf(at[a], at[b]);
+            if (l)
                 paintOpen(*l, width_, height_, into, values[d & 1], cells);
             return true;
         });
