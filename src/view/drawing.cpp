@@ -220,17 +220,30 @@ struct LastDraws {
     int firstKeysBits = 18;
     KeySet keys;
     bool lookingUp = true;
+    // Whether pairs still go into `keys`. Where the walk's own look back
+    // over the stretch finds the repeats (an outline or a ring of detail
+    // lines walked again) and the set finds next to none, the set is
+    // dropped and the walk goes on without it.
+    bool keyed = true;
+    std::size_t looked = 0; // pairs looked up in `keys`
     void take(std::uint32_t key, std::uint32_t draw) {
+        if (!keyed) {
+            draws.push_back(draw);
+            return;
+        }
+        ++looked;
         if (keys.insert(key))
             draws.push_back(draw);
     }
     // After the walk of each polygon, with `walked` draws walked so far:
-    // whether to go on looking up pairs, which pays while many of the draws
-    // walked turn out to be repeats.
+    // whether to go on walking, which pays while many of the draws walked
+    // turn out to be repeats.
     bool goOn(std::size_t walked) {
         const std::size_t n = keys.size();
-        lookingUp = n < (std::size_t{1} << firstKeysBits) ||
-                    (4 * draws.size() < 3 * walked && n < (std::size_t{1} << 22));
+        const bool many = n >= (std::size_t{1} << firstKeysBits);
+        lookingUp = !many || (4 * draws.size() < 3 * walked && n < (std::size_t{1} << 22));
+        if (lookingUp && keyed && many && 16 * (looked - n) < looked)
+            keyed = false;
         return lookingUp;
     }
 };
@@ -454,7 +467,7 @@ void lastDrawsOfHalves(const TerrainDocument& doc, const std::vector<char>& deta
     // Where the later half stopped looking up pairs, its set holds few of
     // them: the earlier half is kept whole rather than looked up draw by
     // draw.
-    const bool filter = late.lookingUp && !late.keys.empty();
+    const bool filter = late.lookingUp && late.keyed && !late.keys.empty();
     std::thread worker([&] { std::reverse(late.draws.begin(), late.draws.end()); });
     auto& d = early.draws;
     std::reverse(d.begin(), d.end());
