@@ -610,7 +610,8 @@ void paintOpen(const PxLine& l, std::int64_t width, std::int64_t height, T* pict
         const std::int64_t open = openIn(i, j, all);
         if (open == 0)
             return;
-        if (j - i < 16 || 2 * open >= all) {
+        // A short stretch costs less to step than to look at in halves.
+        if (j - i < 64 || 2 * open >= all) {
             seek(i);
             // The counts are kept here rather than in `cells`, which the
             // picture's stores could otherwise alias.
