@@ -530,7 +530,7 @@ void showPolygonsOnce(const View& view) {
         // handed over make their draws as they are painted.
         LastDraws early, late;
         early.makeEvery = late.makeEvery = false;
-        early.firstKeysBits = late.firstKeysBits = 16;
+        early.firstKeysBits = late.firstKeysBits = 13;
         lastDrawsOfHalves(doc, detailed, early, late);
         std::vector<Surface::LineSetPart> parts;
         for (LastDraws* half : {&early, &late}) {

@@ -715,7 +715,7 @@ TEST(DrawingOnce, RingsOfNewPairsWalkedAgainKeepEveryLastDraw) {
     command4({doc, selMade, stMade, made, hostMade});
     EXPECT_EQ(made.madeParts, 0u);
     EXPECT_GT(made.drawn.size(), want.size()); // the far rings' repeats kept
-    EXPECT_LT(made.drawn.size(), want.size() + want.size() / 16);
+    EXPECT_LT(made.drawn.size(), want.size() + want.size() / 4);
     EXPECT_TRUE(lastDrawOfEachPair(made.drawn) == want);
 }
 
