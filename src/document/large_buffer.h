@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace quenmarsh {
 
@@ -28,6 +29,10 @@ template <class T> struct LargeAllocator {
     void deallocate(T* block, std::size_t n) noexcept { freeZeroed(block, n * sizeof(T)); }
     template <class U> bool operator==(const LargeAllocator<U>&) const noexcept { return true; }
 };
+
+// A vector in allocateZeroed memory: one that holds a few hundred kilobytes
+// or more is filled at little more than the cost of writing it.
+template <class T> using LargeVector = std::vector<T, LargeAllocator<T>>;
 
 // A block of allocateZeroed memory, owned.
 class LargeBuffer {

@@ -102,7 +102,7 @@ void CanvasModel::drawLineSet(const PackedLineDraws& draws, std::span<const Spot
                               std::array<Rgb, 2> colours) {
     if (!draws || at.size() < kPackedPoints)
         return;
-    std::vector<DisplayList::PixelSpot> placed(kPackedPoints);
+    LargeVector<DisplayList::PixelSpot> placed(kPackedPoints);
     for (std::size_t k = 0; k < kPackedPoints; ++k)
         placed[k] = {toPixelX(at[k].x), toPixelY(at[k].y)};
     list_.addLineSet(draws, std::move(placed), colours);

@@ -192,7 +192,7 @@ private:
     // The line between two points, as drawLine gives it.
     std::optional<PxLine> lineOf(const SetPoint& a, const SetPoint& b) const;
     template <class T>
-    void paintPartsBack(std::span<const LineSetPart> parts, const std::vector<SetPoint>& at,
+    void paintPartsBack(std::span<const LineSetPart> parts, std::span<const SetPoint> at,
                         std::array<T, 2> values, T* picture);
     void add(const Draw& draw);
     void flush();

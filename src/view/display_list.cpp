@@ -328,7 +328,7 @@ std::optional<PxLine> DisplayList::LineSet::placed(std::size_t i) const {
     return keptLine(a.x, a.y, b.x, b.y, width, height);
 }
 
-void DisplayList::addLineSet(PackedLineDraws draws, std::vector<PixelSpot> at,
+void DisplayList::addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at,
                              std::array<Rgb, 2> colours) {
     if (!draws || draws->empty())
         return;

@@ -177,7 +177,11 @@ public:
         double x = 0;
         double y = 0;
     };
-    void addLineSet(PackedLineDraws draws, std::vector<PixelSpot> at, std::array<Rgb, 2> colours);
+    void addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at, std::array<Rgb, 2> colours);
+    void addLineSet(PackedLineDraws draws, const std::vector<PixelSpot>& at,
+                    std::array<Rgb, 2> colours) {
+        addLineSet(std::move(draws), LargeVector<PixelSpot>(at.begin(), at.end()), colours);
+    }
 
     struct Stats {
         std::uint64_t pointsDrawn = 0; // addPoint calls that landed on the canvas
@@ -261,7 +265,7 @@ private:
     };
     struct LineSet {
         PackedLineDraws draws;
-        std::vector<PixelSpot> at;
+        LargeVector<PixelSpot> at;
         std::array<Rgb, 2> colours{};
         std::int32_t width = 0; // the canvas it was drawn on
         std::int32_t height = 0;

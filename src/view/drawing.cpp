@@ -520,7 +520,7 @@ void showPolygonsOnce(const View& view) {
         detailed[static_cast<std::size_t>(p)] = view.host.detailedView() ? 1 : 0;
     });
     // Where every vertex number lands, once.
-    std::vector<Surface::Spot> at(kPackedPoints);
+    LargeVector<Surface::Spot> at(kPackedPoints);
     for (std::size_t v = 0; v < at.size(); ++v) {
         const auto p = mappedVertex(doc, static_cast<std::int64_t>(v), view.state.viewExtent);
         at[v] = {p.x, p.y};

@@ -356,9 +356,9 @@ private:
     }
 
     std::int64_t width_, top_, rows_;
-    std::vector<std::uint64_t> bits_;
+    LargeVector<std::uint64_t> bits_;
     std::int64_t blockColumns_, blockRows_;
-    std::vector<std::uint8_t> full_;
+    LargeVector<std::uint8_t> full_;
 };
 
 // The pixels of a whole picture that are set already, as line sets are
@@ -378,6 +378,7 @@ public:
         columns_ = ((width - 1) >> shift_) + 1;
         rows_ = ((height - 1) >> shift_) + 1;
         openCell_.assign(static_cast<std::size_t>(columns_ * rows_), 1);
+        openList_.reserve(openCell_.size());
         for (std::int64_t c = 0; c < columns_ * rows_; ++c)
             openList_.push_back(static_cast<std::uint32_t>(c));
         count();
@@ -398,7 +399,7 @@ public:
     // setting bits, took() with how many were stepped and how many of those
     // were not set before.
     std::uint64_t* words() { return bits_.data(); }
-    const std::vector<std::uint64_t>& bits() const { return bits_; }
+    const LargeVector<std::uint64_t>& bits() const { return bits_; }
     void took(std::int64_t stepped, std::int64_t fresh) {
         taken_ += stepped;
         open_ -= fresh;
@@ -513,12 +514,12 @@ private:
     // many, a count costs little beside the stepping it saves.
     static constexpr std::int64_t kRecount = std::int64_t{1} << 18;
     std::int64_t taken_ = 0;
-    std::vector<std::uint64_t> bits_;
+    LargeVector<std::uint64_t> bits_;
     int shift_ = 2;
     std::int64_t columns_ = 0, rows_ = 0;
-    std::vector<std::uint8_t> openCell_;
-    std::vector<std::uint32_t> openList_;
-    std::vector<std::int32_t> sums_; // open cells above and left of each corner
+    LargeVector<std::uint8_t> openCell_;
+    LargeVector<std::uint32_t> openList_;
+    LargeVector<std::int32_t> sums_; // open cells above and left of each corner
     PxRect inner_;
 };
 
@@ -747,7 +748,7 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
     if (at.size() < kPackedPoints || (indices_.empty() && colours_.empty()))
         return;
     flush(); // the draws before the set
-    std::vector<SetPoint> points(kPackedPoints);
+    LargeVector<SetPoint> points(kPackedPoints);
     for (std::size_t k = 0; k < kPackedPoints; ++k) {
         SetPoint& p = points[k];
         p.x = squareToPixel(at[k].x, square_.left, square_.right, width_);
@@ -858,14 +859,14 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
 
 template <class T>
 void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
-                                    const std::vector<SetPoint>& at, std::array<T, 2> values,
+                                    std::span<const SetPoint> at, std::array<T, 2> values,
                                     T* picture) {
     std::vector<std::size_t> starts{0};
     for (const auto& part : parts)
         starts.push_back(starts.back() + part.count);
     const std::size_t total = starts.back();
     const int shift = OpenCells::shiftFor(width_, height_);
-    std::vector<PointNear> near(kPackedPoints);
+    LargeVector<PointNear> near(kPackedPoints);
     for (std::size_t k = 0; k < kPackedPoints; ++k) {
         const SetPoint& p = at[k];
         if (p.onPicture && p.px < std::min(width_, 65536) && p.py < std::min(height_, 65536))
