@@ -943,18 +943,21 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
         paint(0, total, picture, cells);
         return;
     }
-    // The latest lines, enough to set most pixels, come first, each thread
-    // with its own band of rows, straight into the picture: both threads
-    // then start from what those set, rather than each filling a picture.
+    // The latest lines, enough to set nearly every pixel several times
+    // over, come first, each thread with its own band of rows, straight
+    // into the picture: both threads then start from what those set, rather
+    // than each filling a picture.
     std::size_t latest = total;
+    std::vector<std::uint32_t> recent; // draws latest..total - 1, the last first
     {
         std::vector<std::uint32_t> made(kStretch);
         std::int64_t steps = 0;
-        const std::int64_t enough = 3 * std::int64_t{width_} * height_;
+        const std::int64_t enough = 8 * std::int64_t{width_} * height_;
         forEachBack(0, total, made, [&](std::uint32_t d) {
             if (const auto l = lineOf(at[d >> 16], at[(d >> 1) & 0x7FFF]))
                 steps += stepsOnPicture(*l, width_, height_);
             --latest;
+            recent.push_back(d);
             return steps < enough;
         });
     }
@@ -963,17 +966,27 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
     const std::int64_t split = height_ / 2 / rowStep * rowStep;
     OpenCells filled(width_, height_);
     if (split > 0 && latest < total) {
+        // Painted in drawing order, each over the ones before it: stepping
+        // them costs no look at what is set already.
         const auto band = [&](std::int64_t top, std::int64_t bottom, OpenCells& cells) {
-            std::vector<std::uint32_t> made(kStretch);
             T* const rows = picture + top * width_;
-            forEachBack(latest, total, made, [&](std::uint32_t d) {
-                if (auto l = lineOf(at[d >> 16], at[(d >> 1) & 0x7FFF])) {
-                    l->y1 -= static_cast<std::int32_t>(top);
-                    l->y2 -= static_cast<std::int32_t>(top);
-                    paintOpen(*l, width_, bottom - top, rows, values[d & 1], cells);
-                }
-                return true;
-            });
+            std::uint64_t* const bits = cells.words();
+            const PxRect clip{0, 0, width_, bottom - top};
+            Steps<T> st;
+            for (auto d = recent.rbegin(); d != recent.rend(); ++d) {
+                auto l = lineOf(at[*d >> 16], at[(*d >> 1) & 0x7FFF]);
+                if (!l)
+                    continue;
+                l->y1 -= static_cast<std::int32_t>(top);
+                l->y2 -= static_cast<std::int32_t>(top);
+                if (!stepsOf(*l, clip, rows, width_, st))
+                    continue;
+                const T value = values[*d & 1];
+                stepWith(st, st.count, [&](std::ptrdiff_t p) {
+                    rows[p] = value;
+                    bits[static_cast<std::size_t>(p) >> 6] |= std::uint64_t{1} << (p & 63);
+                });
+            }
         };
         OpenCells upper(width_, split), lower(width_, height_ - split);
         std::thread other([&] { band(split, height_, lower); });
