@@ -189,10 +189,22 @@ private:
         std::int32_t px = 0, py = 0;
         bool onPicture = false;
     };
-    // The line between two points, as drawLine gives it.
-    std::optional<PxLine> lineOf(const SetPoint& a, const SetPoint& b) const;
+    // A point's pixel, where it lies on the picture and is small enough to
+    // keep in two bytes a side.
+    struct PointNear {
+        std::uint16_t x = 0, y = 0;
+        bool on = false;
+    };
+    // A line set's points, and the pixels of those that have a PointNear,
+    // packed close for the many lines between them.
+    struct SetPoints {
+        LargeVector<SetPoint> at;
+        LargeVector<PointNear> near;
+    };
+    // The line between points a and b, as drawLine gives it.
+    std::optional<PxLine> lineOf(const SetPoints& points, std::uint32_t a, std::uint32_t b) const;
     template <class T>
-    void paintPartsBack(std::span<const LineSetPart> parts, std::span<const SetPoint> at,
+    void paintPartsBack(std::span<const LineSetPart> parts, const SetPoints& points,
                         std::array<T, 2> values, T* picture);
     void add(const Draw& draw);
     void flush();

@@ -537,13 +537,6 @@ bool drawsIn(const PackedDrawTable& draws, std::uint32_t k) {
     return false;
 }
 
-// A point's pixel, where it lies on the picture (and is small enough to
-// keep here; elsewhere a line from it is looked at as any other).
-struct PointNear {
-    std::uint16_t x = 0, y = 0;
-    bool on = false;
-};
-
 // Sets the pixels of line l that nothing set yet, stepping only the parts
 // of it that pass through cells still open.
 template <class T>
@@ -729,10 +722,15 @@ void PictureSurface::paintBand(std::size_t first, std::size_t last, std::int64_t
         paint(colours_.data(), [](Rgb colour) { return colour; });
 }
 
-std::optional<PxLine> PictureSurface::lineOf(const SetPoint& a, const SetPoint& b) const {
-    if (a.onPicture && b.onPicture)
-        return PxLine{a.px, a.py, b.px, b.py};
-    return pixelLine(a.x, a.y, b.x, b.y, width_, height_);
+std::optional<PxLine> PictureSurface::lineOf(const SetPoints& points, std::uint32_t a,
+                                             std::uint32_t b) const {
+    const PointNear na = points.near[a], nb = points.near[b];
+    if (na.on && nb.on)
+        return PxLine{na.x, na.y, nb.x, nb.y};
+    const SetPoint &pa = points.at[a], &pb = points.at[b];
+    if (pa.onPicture && pb.onPicture)
+        return PxLine{pa.px, pa.py, pb.px, pb.py};
+    return pixelLine(pa.x, pa.y, pb.x, pb.y, width_, height_);
 }
 
 void PictureSurface::drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
@@ -748,15 +746,17 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
     if (at.size() < kPackedPoints || (indices_.empty() && colours_.empty()))
         return;
     flush(); // the draws before the set
-    LargeVector<SetPoint> points(kPackedPoints);
+    SetPoints points{LargeVector<SetPoint>(kPackedPoints), LargeVector<PointNear>(kPackedPoints)};
     for (std::size_t k = 0; k < kPackedPoints; ++k) {
-        SetPoint& p = points[k];
+        SetPoint& p = points.at[k];
         p.x = squareToPixel(at[k].x, square_.left, square_.right, width_);
         p.y = squareToPixel(at[k].y, square_.top, square_.bottom, height_);
         p.onPicture = p.x >= 0 && p.x <= width_ && p.y >= 0 && p.y <= height_;
         if (p.onPicture) {
             p.px = static_cast<std::int32_t>(CanvasModel::nearestPixel(p.x));
             p.py = static_cast<std::int32_t>(CanvasModel::nearestPixel(p.y));
+            if (p.px < std::min(width_, 65536) && p.py < std::min(height_, 65536))
+                points.near[k] = {std::uint16_t(p.px), std::uint16_t(p.py), true};
         }
     }
     // Draws first..last - 1 of a part (at most a stretch of them), from its
@@ -798,7 +798,7 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
             const std::uint32_t* draws = stretchOf(part, first, last);
             for (std::size_t i = 0; i < last - first; ++i) {
                 const std::uint32_t d = draws[i];
-                if (const auto l = lineOf(points[d >> 16], points[(d >> 1) & 0x7FFF]))
+                if (const auto l = lineOf(points, d >> 16, (d >> 1) & 0x7FFF))
                     steps += stepsOnPicture(*l, width_, height_);
             }
             looked += static_cast<std::int64_t>(last - first);
@@ -807,7 +807,7 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
     if (estimate < 16.0 * width_ * height_) {
         for (const auto& part : parts)
             forEachDraw(part, [&](std::uint32_t d) {
-                if (const auto l = lineOf(points[d >> 16], points[(d >> 1) & 0x7FFF]))
+                if (const auto l = lineOf(points, d >> 16, (d >> 1) & 0x7FFF))
                     add({*l, colours[d & 1]});
                 return true;
             });
@@ -825,7 +825,7 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
                 continue;
             const bool looked = forEachDraw(part, [&](std::uint32_t d) {
                 if ((colour >= 0 && int(d & 1) != colour) ||
-                    !lineOf(points[d >> 16], points[(d >> 1) & 0x7FFF]))
+                    !lineOf(points, d >> 16, (d >> 1) & 0x7FFF))
                     return true;
                 found = int(d & 1);
                 return false;
@@ -859,19 +859,15 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
 
 template <class T>
 void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
-                                    std::span<const SetPoint> at, std::array<T, 2> values,
+                                    const SetPoints& points, std::array<T, 2> values,
                                     T* picture) {
     std::vector<std::size_t> starts{0};
     for (const auto& part : parts)
         starts.push_back(starts.back() + part.count);
     const std::size_t total = starts.back();
     const int shift = OpenCells::shiftFor(width_, height_);
-    LargeVector<PointNear> near(kPackedPoints);
-    for (std::size_t k = 0; k < kPackedPoints; ++k) {
-        const SetPoint& p = at[k];
-        if (p.onPicture && p.px < std::min(width_, 65536) && p.py < std::min(height_, 65536))
-            near[k] = {std::uint16_t(p.px), std::uint16_t(p.py), true};
-    }
+    const auto& at = points.at;
+    const auto& near = points.near;
     // f(d) for draws first..last - 1 of all the parts, the last first,
     // while it returns true; `made` has room for a stretch.
     const auto forEachBack = [&](std::size_t first, std::size_t last,
@@ -928,7 +924,7 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
             // The line as lineOf gives it, from the pixels at hand where
             // both ends have them.
             const auto l = na.on && nb.on ? std::optional(PxLine{na.x, na.y, nb.x, nb.y})
-                                          : lineOf(at[a], at[b]);
+                                          : lineOf(points, a, b);
             if (l)
                 paintOpen(*l, width_, height_, into, values[d & 1], cells);
             return true;
@@ -954,7 +950,7 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
         std::int64_t steps = 0;
         const std::int64_t enough = 8 * std::int64_t{width_} * height_;
         forEachBack(0, total, made, [&](std::uint32_t d) {
-            if (const auto l = lineOf(at[d >> 16], at[(d >> 1) & 0x7FFF]))
+            if (const auto l = lineOf(points, d >> 16, (d >> 1) & 0x7FFF))
                 steps += stepsOnPicture(*l, width_, height_);
             --latest;
             recent.push_back(d);
@@ -974,7 +970,7 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
             const PxRect clip{0, 0, width_, bottom - top};
             Steps<T> st;
             for (auto d = recent.rbegin(); d != recent.rend(); ++d) {
-                auto l = lineOf(at[*d >> 16], at[(*d >> 1) & 0x7FFF]);
+                auto l = lineOf(points, *d >> 16, (*d >> 1) & 0x7FFF);
                 if (!l)
                     continue;
                 l->y1 -= static_cast<std::int32_t>(top);
