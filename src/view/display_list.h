@@ -357,7 +357,7 @@ private:
     std::int32_t height_ = 0;
     std::int32_t gridWidth_ = 0;
     std::int32_t gridHeight_ = 0;
-    std::vector<std::uint32_t> grid_; // 1 + index into cells_, 0 when empty
+    Table<std::uint32_t> grid_; // 1 + index into cells_, 0 when empty
     std::vector<Cell> cells_;
     std::uint32_t serial_ = 0;
 
