@@ -214,16 +214,19 @@ struct LastDraws {
     // handed over, first..last - 1, rather than their draws in `every`.
     bool makeEvery = true;
     std::int64_t everyFirst = 0, everyLast = 0;
-    // Pairs looked up, 2^firstKeysBits, before the share of repeats may end
-    // the lookups. A surface that paints once passes over most hidden draws
-    // about as cheaply as it would look them up, and gives up sooner.
+    // Draws taken, 2^firstKeysBits, before the share of repeats among the
+    // draws walked may end the walk. A surface that paints once passes over
+    // most hidden draws about as cheaply as it would find them, and gives
+    // up sooner.
     int firstKeysBits = 18;
     KeySet keys;
     bool lookingUp = true;
     // Whether pairs still go into `keys`. Where the walk's own look back
     // over the stretch finds the repeats (an outline or a ring of detail
-    // lines walked again) and the set finds next to none, the set is
-    // dropped and the walk goes on without it.
+    // lines walked again) and the set finds next to none of its own once
+    // it holds 2^keyedBits pairs, the set is dropped and the walk goes on
+    // without it.
+    int keyedBits = 16;
     bool keyed = true;
     std::size_t looked = 0; // pairs looked up in `keys`
     void take(std::uint32_t key, std::uint32_t draw) {
@@ -239,10 +242,11 @@ struct LastDraws {
     // whether to go on walking, which pays while many of the draws walked
     // turn out to be repeats.
     bool goOn(std::size_t walked) {
-        const std::size_t n = keys.size();
-        const bool many = n >= (std::size_t{1} << firstKeysBits);
-        lookingUp = !many || (4 * draws.size() < 3 * walked && n < (std::size_t{1} << 22));
-        if (lookingUp && keyed && many && 16 * (looked - n) < looked)
+        const std::size_t n = draws.size();
+        lookingUp = n < (std::size_t{1} << firstKeysBits) ||
+                    (4 * n < 3 * walked && n < (std::size_t{1} << 22));
+        if (lookingUp && keyed && keys.size() >= (std::size_t{1} << keyedBits) &&
+            16 * (looked - keys.size()) < looked)
             keyed = false;
         return lookingUp;
     }
@@ -531,6 +535,7 @@ void showPolygonsOnce(const View& view) {
         LastDraws early, late;
         early.makeEvery = late.makeEvery = false;
         early.firstKeysBits = late.firstKeysBits = 13;
+        early.keyedBits = late.keyedBits = 13;
         lastDrawsOfHalves(doc, detailed, early, late);
         std::vector<Surface::LineSetPart> parts;
         for (LastDraws* half : {&early, &late}) {

@@ -667,56 +667,70 @@ TEST(DrawingOnce, RingsOfNewPairsWalkedAgainKeepEveryLastDraw) {
     // Each polygon walks a ring of its own, of vertices from all over the
     // city, a few times round, outline and detail lines alike; now and then
     // one walks the ring of a polygon far before it. Nearly every pair that
-    // the walk does not find again in its own ring is new: a surface that
-    // paints once stops looking pairs up, but still hands over each ring
-    // once rather than every time round. Its last draws must be those of
-    // every draw, in their order.
-    TerrainDocument doc;
-    doc.vertexCount = 32767;
-    for (int v = 1; v <= 32767; ++v) { // every vertex at a place of its own
-        doc.vertexX[v] = v % 181 * 17;
-        doc.vertexY[v] = v / 181 * 17;
-    }
-    std::mt19937 rng(17);
-    doc.polygonCount = 200;
-    // An outline's ring and a detail lines' ring for each polygon.
-    std::vector<std::array<std::vector<std::int16_t>, 2>> rings(201);
-    for (int p = 1; p <= 200; ++p) {
-        auto& [outline, detail] = rings[std::size_t(p)];
-        if (p % 40 == 0 && p > 50) {
-            rings[std::size_t(p)] = rings[std::size_t(p - 50)];
-        } else {
-            for (auto* ring : {&outline, &detail}) {
-                ring->resize(400 + rng() % 400);
-                for (auto& v : *ring)
-                    v = static_cast<std::int16_t>(1 + rng() % 32767);
-            }
+    // the walk does not find again in its own ring is new: the canvas and a
+    // surface that paints once stop looking pairs up, but still hand over
+    // each ring once rather than every time round. Where the rings never
+    // close (every position a vertex of its own), nothing repeats at all,
+    // and the walk itself is given up: a surface that paints once gets every
+    // polygon of both halves made as it is painted. Either way the last
+    // draws must be those of every draw, in their order.
+    for (const bool rings : {true, false}) {
+        TerrainDocument doc;
+        doc.vertexCount = 32767;
+        for (int v = 1; v <= 32767; ++v) { // every vertex at a place of its own
+            doc.vertexX[v] = v % 181 * 17;
+            doc.vertexY[v] = v / 181 * 17;
         }
-        const int n = int(outline.size()) * 3 + int(rng() % 5), m = int(detail.size()) * 2 + 1;
-        doc.polygonCounts[p] = {n, m};
-        for (int j = 1; j <= n; ++j)
-            doc.pointLists.set(p, j, outline[std::size_t(j - 1) % outline.size()]);
-        for (int j = 1; j <= m; ++j)
-            doc.pointLists.set(p, n + j, detail[std::size_t(j - 1) % detail.size()]);
+        std::mt19937 rng(17);
+        doc.polygonCount = 200;
+        // An outline's ring and a detail lines' ring for each polygon.
+        std::vector<std::array<std::vector<std::int16_t>, 2>> ring(201);
+        for (int p = 1; p <= 200; ++p) {
+            auto& [outline, detail] = ring[std::size_t(p)];
+            if (p % 40 == 0 && p > 50) {
+                ring[std::size_t(p)] = ring[std::size_t(p - 50)];
+            } else {
+                for (auto* r : {&outline, &detail}) {
+                    r->resize(400 + rng() % 400);
+                    for (auto& v : *r)
+                        v = static_cast<std::int16_t>(1 + rng() % 32767);
+                }
+            }
+            const int n = int(outline.size()) * 3 + int(rng() % 5), m = int(detail.size()) * 2 + 1;
+            doc.polygonCounts[p] = {n, m};
+            const auto at = [&](const std::vector<std::int16_t>& r, int j) {
+                return rings ? r[std::size_t(j - 1) % r.size()]
+                             : static_cast<std::int16_t>(1 + rng() % 32767);
+            };
+            for (int j = 1; j <= n; ++j)
+                doc.pointLists.set(p, j, at(outline, j));
+            for (int j = 1; j <= m; ++j)
+                doc.pointLists.set(p, n + j, at(detail, j));
+        }
+        Lines canvas, every, made;
+        canvas.onlyPixels = made.onlyPixels = made.once = true;
+        Selection selCanvas, selEvery, selMade;
+        selCanvas.documentLoaded = selEvery.documentLoaded = selMade.documentLoaded = true;
+        ViewState stCanvas, stEvery, stMade;
+        Alternating hostCanvas, hostEvery, hostMade;
+        command4({doc, selEvery, stEvery, every, hostEvery});
+        const auto want = lastDrawOfEachPair(every.drawn);
+        ASSERT_GT(want.size(), 150000u);
+        command4({doc, selCanvas, stCanvas, canvas, hostCanvas});
+        command4({doc, selMade, stMade, made, hostMade});
+        if (rings) {
+            ASSERT_GT(every.drawn.size(), 2 * want.size());
+            EXPECT_EQ(made.madeParts, 0u);
+            for (const Lines* got : {&canvas, &made}) {
+                EXPECT_GT(got->drawn.size(), want.size()); // the far rings' repeats kept
+                EXPECT_LT(got->drawn.size(), want.size() + want.size() / 4);
+            }
+        } else {
+            EXPECT_EQ(made.madeParts, 2u);
+        }
+        for (const Lines* got : {&canvas, &made})
+            EXPECT_TRUE(lastDrawOfEachPair(got->drawn) == want) << rings;
     }
-    Lines canvas, every, made;
-    canvas.onlyPixels = made.onlyPixels = made.once = true;
-    Selection selCanvas, selEvery, selMade;
-    selCanvas.documentLoaded = selEvery.documentLoaded = selMade.documentLoaded = true;
-    ViewState stCanvas, stEvery, stMade;
-    Alternating hostCanvas, hostEvery, hostMade;
-    command4({doc, selEvery, stEvery, every, hostEvery});
-    const auto want = lastDrawOfEachPair(every.drawn);
-    ASSERT_GT(want.size(), 150000u);
-    ASSERT_GT(every.drawn.size(), 2 * want.size());
-    // The canvas, which redraws, still finds every repeat.
-    command4({doc, selCanvas, stCanvas, canvas, hostCanvas});
-    EXPECT_TRUE(canvas.drawn == want);
-    command4({doc, selMade, stMade, made, hostMade});
-    EXPECT_EQ(made.madeParts, 0u);
-    EXPECT_GT(made.drawn.size(), want.size()); // the far rings' repeats kept
-    EXPECT_LT(made.drawn.size(), want.size() + want.size() / 4);
-    EXPECT_TRUE(lastDrawOfEachPair(made.drawn) == want);
 }
 
 TEST(DrawingOnce, ShowPolygonsAgainAfterTheDocumentChanges) {
