@@ -203,10 +203,10 @@ private:
 // The last draw of each pair among polygons first..last - 1, latest first,
 // packed (see packed()). Where the outlines join vertices from all over the
 // city, nearly every pair is new and looking them up costs far more than
-// drawing the few repeats: once the set holds many pairs and few of the
-// draws walked were repeats, no more are looked up, and the polygons not yet
-// walked hand over every draw, in order, into `every`, whether or not a
-// later one hides it. Keeping a hidden draw changes no pixel.
+// drawing the few repeats: once many draws are taken and few of the draws
+// walked were repeats, the walk stops, and the polygons not yet walked hand
+// over every draw, in order, into `every`, whether or not a later one hides
+// it. Keeping a hidden draw changes no pixel.
 struct LastDraws {
     PackedDrawTable draws;
     PackedDrawTable every;
