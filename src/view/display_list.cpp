@@ -310,10 +310,9 @@ void DisplayList::setDrawsNear(const LineSet& set, const CentredPoints& centred,
     // side of it. The margin covers single precision's errors, which are
     // relative to the size of the coordinates.
     const auto [hx, hy] = nearBox(area);
-    constexpr std::size_t kBlock = kMaxBlock;
-    std::array<std::uint16_t, kBlock> meets;
-    for (std::size_t first = from; first < to; first += kBlock) {
-        const std::size_t n = std::min(kBlock, to - first);
+    std::array<std::uint16_t, kMaxBlock> meets;
+    for (std::size_t first = from; first < to; first += kMaxBlock) {
+        const std::size_t n = std::min(kMaxBlock, to - first);
         const std::size_t found = setBlockNear(draws + first, n, centred.xy.data(),
                                                centred.beyond.data(), hx, hy, meets.data());
         for (std::size_t j = 0; j < found; ++j)

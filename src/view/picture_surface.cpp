@@ -921,11 +921,7 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
                 if (cells.update())
                     findInner();
             }
-            // The line as lineOf gives it, from the pixels at hand where
-            // both ends have them.
-            const auto l = na.on && nb.on ? std::optional(PxLine{na.x, na.y, nb.x, nb.y})
-                                          : lineOf(points, a, b);
-            if (l)
+            if (const auto l = lineOf(points, a, b))
                 paintOpen(*l, width_, height_, into, values[d & 1], cells);
             return true;
         });
