@@ -493,6 +493,28 @@ std::vector<Line> lastDrawOfEachPair(const std::vector<Line>& drawn) {
     return last;
 }
 
+// A document whose 32,767 vertices each lie at a place of their own, on a
+// grid over the city; no polygons yet.
+TerrainDocument everyVertexApart() {
+    TerrainDocument doc;
+    doc.vertexCount = 32767;
+    for (int v = 1; v <= 32767; ++v) {
+        doc.vertexX[v] = v % 181 * 17;
+        doc.vertexY[v] = v / 181 * 17;
+    }
+    return doc;
+}
+
+// Show Polygons of a loaded document on `lines`, Master read as checked
+// for every other polygon.
+void showPolygons(const TerrainDocument& doc, Lines& lines) {
+    Selection sel;
+    sel.documentLoaded = true;
+    ViewState st;
+    Alternating host;
+    command4({doc, sel, st, lines, host});
+}
+
 } // namespace
 
 TEST(DrawingOnce, CanvasGetsThePixelsOfEveryDrawInOrder) {
@@ -623,12 +645,7 @@ TEST(DrawingOnce, OutlinesAllOverTheCityKeepEveryLastDraw) {
     // point repeats are no longer looked for and some hidden draws are
     // kept, but the last draw of every pair must still come last, in the
     // order of those last draws, in its colour.
-    TerrainDocument doc;
-    doc.vertexCount = 32767;
-    for (int v = 1; v <= 32767; ++v) { // every vertex at a place of its own
-        doc.vertexX[v] = v % 181 * 17;
-        doc.vertexY[v] = v / 181 * 17;
-    }
+    TerrainDocument doc = everyVertexApart();
     std::mt19937 rng(5);
     doc.polygonCount = 160;
     for (int p = 1; p <= 160; ++p) {
@@ -642,12 +659,8 @@ TEST(DrawingOnce, OutlinesAllOverTheCityKeepEveryLastDraw) {
     }
     Lines once, every, made;
     once.onlyPixels = made.onlyPixels = made.once = true;
-    Selection selOnce, selEvery, selMade;
-    selOnce.documentLoaded = selEvery.documentLoaded = selMade.documentLoaded = true;
-    ViewState stOnce, stEvery, stMade;
-    Alternating hostOnce, hostEvery, hostMade;
-    command4({doc, selOnce, stOnce, once, hostOnce});
-    command4({doc, selEvery, stEvery, every, hostEvery});
+    showPolygons(doc, once);
+    showPolygons(doc, every);
     const auto want = lastDrawOfEachPair(every.drawn);
     ASSERT_GT(want.size(), 500000u);
     EXPECT_GT(once.drawn.size(), want.size()); // hidden draws kept
@@ -656,7 +669,7 @@ TEST(DrawingOnce, OutlinesAllOverTheCityKeepEveryLastDraw) {
     // A surface that paints once gets the same last draws, the polygons
     // handed over whole making theirs as they are painted; it gives up
     // looking up pairs sooner, so it gets more hidden ones.
-    command4({doc, selMade, stMade, made, hostMade});
+    showPolygons(doc, made);
     EXPECT_EQ(made.madeParts, 2u);
     EXPECT_GT(made.drawn.size(), once.drawn.size());
     EXPECT_LT(made.drawn.size(), every.drawn.size());
@@ -675,12 +688,7 @@ TEST(DrawingOnce, RingsOfNewPairsWalkedAgainKeepEveryLastDraw) {
     // polygon of both halves made as it is painted. Either way the last
     // draws must be those of every draw, in their order.
     for (const bool rings : {true, false}) {
-        TerrainDocument doc;
-        doc.vertexCount = 32767;
-        for (int v = 1; v <= 32767; ++v) { // every vertex at a place of its own
-            doc.vertexX[v] = v % 181 * 17;
-            doc.vertexY[v] = v / 181 * 17;
-        }
+        TerrainDocument doc = everyVertexApart();
         std::mt19937 rng(17);
         doc.polygonCount = 200;
         // An outline's ring and a detail lines' ring for each polygon.
@@ -709,15 +717,11 @@ TEST(DrawingOnce, RingsOfNewPairsWalkedAgainKeepEveryLastDraw) {
         }
         Lines canvas, every, made;
         canvas.onlyPixels = made.onlyPixels = made.once = true;
-        Selection selCanvas, selEvery, selMade;
-        selCanvas.documentLoaded = selEvery.documentLoaded = selMade.documentLoaded = true;
-        ViewState stCanvas, stEvery, stMade;
-        Alternating hostCanvas, hostEvery, hostMade;
-        command4({doc, selEvery, stEvery, every, hostEvery});
+        showPolygons(doc, every);
         const auto want = lastDrawOfEachPair(every.drawn);
         ASSERT_GT(want.size(), 150000u);
-        command4({doc, selCanvas, stCanvas, canvas, hostCanvas});
-        command4({doc, selMade, stMade, made, hostMade});
+        showPolygons(doc, canvas);
+        showPolygons(doc, made);
         if (rings) {
             ASSERT_GT(every.drawn.size(), 2 * want.size());
             EXPECT_EQ(made.madeParts, 0u);
