@@ -9,6 +9,10 @@
 // "scattered", whose every position is a vertex from anywhere in the city:
 // some twelve million distinct lines.
 //
+// `Picture/…` is the drawing that `psdl render` makes of each mode: the
+// whole city on a picture of 1024 x 1024 pixels that sets each pixel once,
+// on a copy of the document that was never drawn, as a fresh process has.
+//
 // Frames: "centre" is where the scroll bars leave the canvas after loading
 // (a street or empty ground: nearly nothing is drawn there); "dense" is
 // centred on the cell holding the most; "blocks" is the middle of the city
@@ -26,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -282,6 +287,39 @@ void drawList(benchmark::State& st, Input in, Mode m, bool firstTime) {
     }
 }
 
+// One drawing of the mode on a picture as `psdl render` makes it, on a
+// fresh copy of the document.
+void drawPicture(benchmark::State& st, Input in, Mode m) {
+    std::unique_ptr<TerrainDocument> copy;
+    std::int64_t set = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        copy = std::make_unique<TerrainDocument>(input(in));
+        st.ResumeTiming();
+        view::PictureSurface picture(1024, 1024, view::rgb(255, 255, 255));
+        Selection sel;
+        sel.documentLoaded = true;
+        view::ViewState state;
+        state.viewExtent = static_cast<std::int32_t>(view::fittingExtent(*copy));
+        Host host;
+        host.master = detailed(m);
+        const view::View v{*copy, sel, state, picture, host};
+        picture.applySquare(0, 0, state.viewExtent, state.viewExtent);
+        if (m == Mode::VertexPoints)
+            view::command8(v);
+        else if (m == Mode::PolygonPoints || m == Mode::PolygonPointsDetailed)
+            view::command7(v);
+        else
+            view::command4(v);
+        const auto& indices = picture.indices();
+        st.PauseTiming();
+        set = std::count_if(indices.begin(), indices.end(), [](std::uint8_t i) { return i != 0; });
+        copy.reset();
+        st.ResumeTiming();
+    }
+    st.counters["pixels"] = double(set);
+}
+
 // Zoom in, then out, and so on: each step applies the square, clears, redraws
 // the mode and paints the frame at the centre.
 void zoomStep(benchmark::State& st, Input in, Mode m) {
@@ -352,6 +390,13 @@ void registerAll() {
                 }
             }
         }
+        for (Mode m : modes)
+            benchmark::RegisterBenchmark(("Picture/" + file + "/" + name(m)).c_str(),
+                                         [=](benchmark::State& st) { drawPicture(st, in, m); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->Repetitions(capacity ? 5 : 10)
+                ->ReportAggregatesOnly(true);
         for (Mode m : modes)
             benchmark::RegisterBenchmark(("ZoomStep/" + file + "/" + name(m)).c_str(),
                                          [=](benchmark::State& st) { zoomStep(st, in, m); })

@@ -579,6 +579,15 @@ void redrawByModes(const View& view) {
         command4(view);
 }
 
+std::int64_t fittingExtent(const TerrainDocument& doc) {
+    std::int64_t need = 0; // twice the largest reach from the origin
+    for (std::int64_t v = 1; v <= doc.vertexCount; ++v) {
+        for (std::int64_t c : {std::int64_t{doc.x(v)}, std::int64_t{doc.y(v)}})
+            need = std::max(need, c < 0 ? -2 * c : 2 * c + 1);
+    }
+    return std::max<std::int64_t>(100, (need + 99) / 100 * 100);
+}
+
 CanvasPoint mappedVertex(const TerrainDocument& doc, std::int64_t vertex, std::int32_t viewExtent) {
     return {worldToCanvas(doc.x(vertex), viewExtent), worldToCanvas(doc.y(vertex), viewExtent)};
 }

@@ -65,6 +65,11 @@ struct CanvasPoint {
 };
 CanvasPoint mappedVertex(const TerrainDocument& doc, std::int64_t vertex, std::int32_t viewExtent);
 
+// The smallest multiple of 100 whose square (0, 0)-(E, E) holds every vertex
+// under the view's mapping (world + E / 2): -E/2 <= coordinate < E/2, so that
+// the last row and column of pixels still belong to a picture of it.
+std::int64_t fittingExtent(const TerrainDocument& doc);
+
 // Every vertex 1..vertexCount as a dark blue point, after clearing.
 void Setpoint(const View& view);
 // The points of every polygon (in the detailed view their attribute

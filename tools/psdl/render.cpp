@@ -24,18 +24,6 @@ std::optional<std::int64_t> boundedNumber(const QString& text, std::int64_t lo, 
     return value;
 }
 
-// The smallest multiple of 100 whose square (0, 0)-(E, E) holds every vertex
-// under the view's mapping (world + E / 2): -E/2 <= coordinate < E/2, so that
-// the last row and column of pixels still belong to the picture.
-std::int64_t fittingExtent(const quenmarsh::TerrainDocument& doc) {
-    std::int64_t need = 0; // twice the largest reach from the origin
-    for (std::int64_t v = 1; v <= doc.vertexCount; ++v) {
-        for (std::int64_t c : {std::int64_t{doc.x(v)}, std::int64_t{doc.y(v)}})
-            need = std::max(need, c < 0 ? -2 * c : 2 * c + 1);
-    }
-    return std::max<std::int64_t>(100, (need + 99) / 100 * 100);
-}
-
 } // namespace
 
 int runRender(const QStringList& arguments) {
@@ -98,7 +86,7 @@ int runRender(const QStringList& arguments) {
     if (!loadTerrainFileOrReport(files[0], terrain, false))
         return kFileFailed;
     if (!square)
-        square = fittingExtent(terrain.doc);
+        square = quenmarsh::view::fittingExtent(terrain.doc);
 
     // The editor's own drawing, on a canvas of N x N pixels on white: small
     // enough to set each draw's pixels straight into the picture.
