@@ -55,6 +55,12 @@ public:
         // For a part that makes its draws: false when no draw is in
         // colours[k], so that nobody needs to make them all to tell.
         std::array<bool, 2> inColour{true, true};
+        // For a part that makes its draws, where it can do so sooner than
+        // make: makeOpen(first, last, passOver, out) writes the draws that
+        // make would, except those whose ends are both points k with
+        // passOver[k] set, and gives how many it wrote.
+        std::function<std::size_t(std::size_t, std::size_t, const std::uint8_t*, std::uint32_t*)>
+            makeOpen{};
     };
     // The parts one after the other, each as drawLineSet would draw it.
     virtual void drawLineSets(std::span<const LineSetPart> parts, std::span<const Spot> at,

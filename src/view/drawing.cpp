@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace quenmarsh::view {
@@ -347,7 +348,17 @@ Surface::LineSetPart everyDrawPart(const TerrainDocument& doc, const std::vector
         before->push_back(before->back() + outline + kept);
     }
     part.count = before->back();
-    part.make = [&doc, first, before](std::size_t from, std::size_t to, std::uint32_t* out) {
+    // Writes draws from..to - 1 to out, leaving out, where `filtered` is
+    // true, those whose ends are both points k with passOver[k] set; gives
+    // the end.
+    const auto makeInto = [&doc, first, before](auto filtered, std::size_t from, std::size_t to,
+                                                const std::uint8_t* passOver, std::uint32_t* out) {
+        const auto keep = [passOver](std::uint32_t a, std::uint32_t b) -> std::uint32_t {
+            if constexpr (decltype(filtered)::value)
+                return (passOver[a] & passOver[b]) ^ 1u;
+            else
+                return 1u;
+        };
         auto p = first + (std::upper_bound(before->begin(), before->end(), from) - before->begin()) - 1;
         auto k = static_cast<std::int64_t>(from - (*before)[std::size_t(p - first)]);
         for (std::size_t left = to - from; left > 0; ++p, k = 0) {
@@ -367,23 +378,39 @@ Surface::LineSetPart everyDrawPart(const TerrainDocument& doc, const std::vector
             const auto plain = [&](std::int64_t j) {
                 return std::uint32_t(std::max<std::int16_t>(v[j], 0));
             };
-            for (const std::int64_t edges = std::min({end, n - 1, size - 2}); k < edges; ++k)
-                *out++ = plain(k + 1) << 16 | plain(k + 2) << 1;
-            for (; k < end && k < n; ++k)
-                *out++ = at(k + 1) << 16 | at(k + 1 == n ? 1 : k + 2) << 1;
+            for (const std::int64_t edges = std::min({end, n - 1, size - 2}); k < edges; ++k) {
+                const std::uint32_t a = plain(k + 1), b = plain(k + 2);
+                *out = a << 16 | b << 1;
+                out += keep(a, b);
+            }
+            for (; k < end && k < n; ++k) {
+                const std::uint32_t a = at(k + 1), b = at(k + 1 == n ? 1 : k + 2);
+                *out = a << 16 | b << 1;
+                out += keep(a, b);
+            }
             // Detail line t from the top is the one at i = n + m - 1 - t,
             // and t skips every fourth.
             if (k < end) {
                 const std::int64_t u = k - std::max<std::int64_t>(n, 0);
                 std::int64_t i = n + m - 1 - (u + u / 3);
                 for (std::int64_t r = u % 3; k < end; ++k) {
-                    *out++ = at(i) << 16 | at(i + 1) << 1 | 1u;
+                    const std::uint32_t a = at(i), b = at(i + 1);
+                    *out = a << 16 | b << 1 | 1u;
+                    out += keep(a, b);
                     --i;
                     if (++r == 3)
                         r = 0, --i;
                 }
             }
         }
+        return out;
+    };
+    part.make = [makeInto](std::size_t from, std::size_t to, std::uint32_t* out) {
+        makeInto(std::false_type{}, from, to, nullptr, out);
+    };
+    part.makeOpen = [makeInto](std::size_t from, std::size_t to, const std::uint8_t* passOver,
+                               std::uint32_t* out) {
+        return static_cast<std::size_t>(makeInto(std::true_type{}, from, to, passOver, out) - out);
     };
     return part;
 }

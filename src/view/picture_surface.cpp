@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <thread>
 #include <type_traits>
@@ -436,6 +437,11 @@ public:
         const std::size_t words = std::min(from.bits_.size(), bits_.size() - first);
         for (std::size_t k = 0; k < words; ++k)
             bits_[first + k] |= from.bits_[k];
+        settle();
+    }
+    // Counts the pixels and cells again after bits were set through words()
+    // without took().
+    void settle() {
         open_ = width_ * height_;
         for (const std::uint64_t w : bits_)
             open_ -= std::popcount(w);
@@ -857,6 +863,10 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
         paintPartsBack(parts, points, colours, colours_.data());
 }
 
+// The lines filled in by bands after the latest ones, as a multiple of
+// those.
+constexpr std::size_t kFillDepth = 32;
+
 template <class T>
 void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
                                     const SetPoints& points, std::array<T, 2> values,
@@ -868,10 +878,13 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
     const int shift = OpenCells::shiftFor(width_, height_);
     const auto& at = points.at;
     const auto& near = points.near;
-    // f(d) for draws first..last - 1 of all the parts, the last first,
-    // while it returns true; `made` has room for a stretch.
-    const auto forEachBack = [&](std::size_t first, std::size_t last,
-                                 std::vector<std::uint32_t>& made, auto&& f) {
+    // g(draws, n) for stretches of draws first..last - 1 of all the parts,
+    // each in drawing order, the last stretch first, while it returns true;
+    // with `passOver`, the draws whose ends are both points k with
+    // passOver[k] set are left out. `made` has room for a stretch.
+    const auto forEachStretchBack = [&](std::size_t first, std::size_t last,
+                                        std::vector<std::uint32_t>& made,
+                                        const std::uint8_t* passOver, auto&& g) {
         for (std::size_t s = parts.size(); s-- > 0;) {
             if (first >= starts[s + 1] || last <= starts[s])
                 continue;
@@ -880,22 +893,62 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
             for (std::size_t end = std::min(last, starts[s + 1]) - starts[s]; end > lo;) {
                 const std::size_t begin = end - std::min(end - lo, kStretch);
                 const std::uint32_t* draws = part.table ? part.table->data() + begin : made.data();
-                if (!part.table)
-                    part.make(begin, end, made.data());
-                for (std::size_t i = end - begin; i-- > 0;)
-                    if (!f(draws[i]))
-                        return;
+                std::size_t count = end - begin;
+                if (!part.table && passOver && part.makeOpen) {
+                    count = part.makeOpen(begin, end, passOver, made.data());
+                } else {
+                    if (!part.table)
+                        part.make(begin, end, made.data());
+                    if (passOver) {
+                        // In one tight loop: most lines are left out.
+                        std::size_t kept = 0;
+                        for (std::size_t i = 0; i < count; ++i) {
+                            const std::uint32_t d = draws[i];
+                            made[kept] = d;
+                            kept += (passOver[d >> 16] & passOver[(d >> 1) & 0x7FFF]) ^ 1;
+                        }
+                        draws = made.data();
+                        count = kept;
+                    }
+                }
+                if (!g(draws, count))
+                    return;
                 end = begin;
             }
         }
     };
-    // Draws first..last - 1, the last first, into `into`.
-    const auto paint = [&](std::size_t first, std::size_t last, T* into, OpenCells& cells) {
+    // f(d) for draws first..last - 1 of all the parts, the last first,
+    // while it returns true.
+    const auto forEachBack = [&](std::size_t first, std::size_t last,
+                                 std::vector<std::uint32_t>& made, auto&& f) {
+        forEachStretchBack(first, last, made, nullptr,
+                           [&](const std::uint32_t* draws, std::size_t n) {
+                               for (std::size_t i = n; i-- > 0;)
+                                   if (!f(draws[i]))
+                                       return false;
+                               return true;
+                           });
+    };
+    // Draws first..last - 1, the last first, into rows top..bottom - 1 of
+    // the picture whose row `top` begins at `into`; `cells` holds those rows.
+    const auto paint = [&](std::size_t first, std::size_t last, T* into, OpenCells& cells,
+                           std::int64_t top, std::int64_t bottom) {
         // Whether each point lies on the picture within inner(): a line
-        // between two such sets no pixel that is not set already.
+        // between two such sets no pixel of the rows that is not set
+        // already. Where inner() reaches a side of the rows that another
+        // band lies beyond, it takes in what lies beyond that side too: a
+        // line between two such points crosses the rows within inner().
         std::vector<std::uint8_t> inner(kPackedPoints, 0);
         const auto findInner = [&] {
-            const PxRect& r = cells.inner();
+            PxRect r = cells.inner();
+            if (r.empty()) {
+                std::fill(inner.begin(), inner.end(), 0);
+                return;
+            }
+            r.top = r.top == 0 && top > 0 ? std::numeric_limits<std::int64_t>::min() : r.top + top;
+            r.bottom = r.bottom == bottom - top && bottom < height_
+                           ? std::numeric_limits<std::int64_t>::max()
+                           : r.bottom + top;
             for (std::size_t k = 0; k < kPackedPoints; ++k)
                 inner[k] = at[k].onPicture && r.contains(at[k].px, at[k].py);
         };
@@ -903,26 +956,38 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
         std::vector<std::uint32_t> made(kStretch);
         constexpr int kLook = 1024; // lines stepped between looks at the cells
         int sinceLook = 0;
-        forEachBack(first, last, made, [&](std::uint32_t d) {
-            const std::uint32_t a = d >> 16, b = (d >> 1) & 0x7FFF;
-            if (inner[a] & inner[b])
-                return true;
-            // Between two points on the picture, a line's pixels lie in the
-            // box of its ends.
-            const PointNear na = near[a], nb = near[b];
-            if (na.on && nb.on &&
-                cells.openIn(std::min(na.x, nb.x) >> shift, std::min(na.y, nb.y) >> shift,
-                             std::max(na.x, nb.x) >> shift, std::max(na.y, nb.y) >> shift) == 0)
-                return true;
-            if (++sinceLook == kLook) {
-                sinceLook = 0;
-                if (cells.open() == 0)
-                    return false;
-                if (cells.update())
-                    findInner();
+        // The lines between two inner points are left out before the rest
+        // is looked at one by one.
+        forEachStretchBack(first, last, made, inner.data(), [&](const std::uint32_t* draws,
+                                                                std::size_t count) {
+            for (std::size_t i = count; i-- > 0;) {
+                const std::uint32_t d = draws[i];
+                const std::uint32_t a = d >> 16, b = (d >> 1) & 0x7FFF;
+                // Between two points on the picture, a line's pixels lie in
+                // the box of its ends.
+                const PointNear na = near[a], nb = near[b];
+                if (na.on && nb.on) {
+                    const std::int64_t y0 = std::max<std::int64_t>(std::min(na.y, nb.y), top);
+                    const std::int64_t y1 =
+                        std::min<std::int64_t>(std::max(na.y, nb.y), bottom - 1);
+                    if (y0 > y1 ||
+                        cells.openIn(std::min(na.x, nb.x) >> shift, (y0 - top) >> shift,
+                                     std::max(na.x, nb.x) >> shift, (y1 - top) >> shift) == 0)
+                        continue;
+                }
+                if (++sinceLook == kLook) {
+                    sinceLook = 0;
+                    if (cells.open() == 0)
+                        return false;
+                    if (cells.update())
+                        findInner();
+                }
+                if (auto l = lineOf(points, a, b)) {
+                    l->y1 -= static_cast<std::int32_t>(top);
+                    l->y2 -= static_cast<std::int32_t>(top);
+                    paintOpen(*l, width_, bottom - top, into, values[d & 1], cells);
+                }
             }
-            if (const auto l = lineOf(points, a, b))
-                paintOpen(*l, width_, height_, into, values[d & 1], cells);
             return true;
         });
     };
@@ -932,7 +997,7 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
     const std::size_t pixels = indices_.size() + colours_.size();
     if (total < 65536 || pixels * sizeof(T) > (std::size_t{16} << 20)) {
         OpenCells cells(width_, height_);
-        paint(0, total, picture, cells);
+        paint(0, total, picture, cells, 0, height_);
         return;
     }
     // The latest lines, enough to set nearly every pixel several times
@@ -980,20 +1045,30 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
                 });
             }
         };
+        // The lines before them, from the last back, then fill most of what
+        // those left open, each thread still in its own rows: where a line
+        // crosses both bands, each steps only its own part of it.
+        const std::size_t filling = std::min(latest, kFillDepth * recent.size());
+        const auto fill = [&](std::int64_t top, std::int64_t bottom, OpenCells& cells) {
+            band(top, bottom, cells);
+            cells.settle();
+            paint(latest - filling, latest, picture + top * width_, cells, top, bottom);
+        };
         OpenCells upper(width_, split), lower(width_, height_ - split);
-        std::thread other([&] { band(split, height_, lower); });
-        band(0, split, upper);
+        std::thread other([&] { fill(split, height_, lower); });
+        fill(0, split, upper);
         other.join();
         filled.merge(upper, 0);
         filled.merge(lower, split * width_);
+        latest -= filling;
     } else {
         latest = total;
     }
     const std::size_t middle = latest / 2;
     Pixels<T> earlierPicture(pixels);
     OpenCells later(filled), earlier(filled);
-    std::thread other([&] { paint(0, middle, earlierPicture.data(), earlier); });
-    paint(middle, latest, picture, later);
+    std::thread other([&] { paint(0, middle, earlierPicture.data(), earlier, 0, height_); });
+    paint(middle, latest, picture, later, 0, height_);
     other.join();
     const auto& mine = later.bits();
     const auto& theirs = earlier.bits();

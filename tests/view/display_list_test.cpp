@@ -901,6 +901,73 @@ TEST(PictureSurface, LinesReachingIntoUnsetPixelsSetThem) {
     EXPECT_EQ(differ, 0);
 }
 
+TEST(PictureSurface, BandsFillingBehindTheLatestLinesReachAcrossTheirSplit) {
+    // Two threads, each with a band of rows, fill what the latest lines left
+    // open: a gap in each band along the rows where the bands meet. Only
+    // lines from deep in one band across the split, through the gaps, can
+    // set those, and a band must not take the other band's side of its
+    // full rectangle as full unless the rectangle reaches the split.
+    const std::int32_t w = 120, h = 100, split = 48; // where the bands meet
+    std::vector<Surface::Spot> at(kPackedPoints);
+    std::vector<std::uint32_t> draws;
+    std::uint32_t next = 0;
+    const auto line = [&](float x1, float y1, float x2, float y2, std::uint32_t colour) {
+        at[next] = {x1, y1};
+        at[next + 1] = {x2, y2};
+        draws.push_back(next << 16 | (next + 1) << 1 | colour);
+        next += 2;
+    };
+    const auto inGap = [&](int x, int y) {
+        return (y >= split - 3 && y < split && x >= 60 && x < 80) ||
+               (y >= split && y < split + 3 && x >= 20 && x < 40);
+    };
+    // Earliest, many short lines far from the gaps, reusing a few points.
+    std::mt19937 rng(31);
+    for (int k = 0; k < 200; ++k)
+        at[std::size_t(k)] = {float(2 + rng() % 40), float(2 + rng() % 30)};
+    for (int i = 0; i < 70000; ++i)
+        draws.push_back(std::uint32_t(rng() % 200) << 16 | std::uint32_t(rng() % 200) << 1);
+    next = 200;
+    // Then the lines across the split, each through one gap.
+    for (int x = 20; x < 80; ++x)
+        if (x < 40 || x >= 60)
+            line(float(x), x < 40 ? 90.f : 10.f, float(x), x < 40 ? 10.f : 90.f, 1);
+    // The latest lines cover every row many times over, but for the gaps.
+    for (int again = 0; again < 12; ++again)
+        for (int y = 0; y < h; ++y) {
+            int x = 0;
+            while (x < w) {
+                int end = x;
+                while (end < w && !inGap(end, y))
+                    ++end;
+                if (end > x)
+                    line(float(x), float(y), float(end - 1), float(y), 0);
+                x = end;
+                while (x < w && inGap(x, y))
+                    ++x;
+            }
+        }
+    const std::array<Rgb, 2> colours{rgb(0, 100, 0), rgb(0, 0, 128)};
+    PictureSurface set(w, h, rgb(255, 255, 255)), oneByOne(w, h, rgb(255, 255, 255));
+    for (auto* s : {&set, &oneByOne})
+        s->applySquare(0, 0, w, h);
+    const Surface::LineSetPart part{
+        std::make_shared<const PackedDrawTable>(draws.begin(), draws.end()), draws.size(), {}};
+    set.drawLineSets(std::span(&part, 1), at, colours);
+    for (const std::uint32_t d : draws) {
+        const auto a = at[d >> 16], b = at[(d >> 1) & 0x7FFF];
+        oneByOne.drawLine(a.x, a.y, b.x, b.y, colours[d & 1]);
+    }
+    int differ = 0, across = 0;
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x) {
+            differ += set.pixel(x, y) != oneByOne.pixel(x, y);
+            across += inGap(x, y) && oneByOne.pixel(x, y) == colours[1];
+        }
+    EXPECT_EQ(across, 2 * 3 * 20);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST(PictureSurface, APictureWithoutPixelsTakesAnyDraws) {
     // No row or no column: draws of any number of colours leave nothing to
     // set and nothing to read.

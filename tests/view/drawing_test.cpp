@@ -737,6 +737,74 @@ TEST(DrawingOnce, RingsOfNewPairsWalkedAgainKeepEveryLastDraw) {
     }
 }
 
+TEST(DrawingOnce, MadePartsLeaveOutTheDrawsBetweenPassedOverPoints) {
+    // A surface that paints once may ask a part that makes its draws to
+    // leave out those whose ends are both points it passes over: outline
+    // edges, closing edges and detail lines alike, over rows that end early
+    // or hold vertex numbers out of range, in stretches of many sizes.
+    struct PassOver final : Surface {
+        std::size_t madeParts = 0;
+        void clear() override {}
+        void applySquare(double, double, double, double) override {}
+        void setPoint(float, float, Rgb) override {}
+        void drawLine(float, float, float, float, Rgb) override {}
+        void drawLineSets(std::span<const LineSetPart> parts, std::span<const Spot>,
+                          std::array<Rgb, 2>) override {
+            std::mt19937 rng(23);
+            for (const auto& part : parts) {
+                if (part.table)
+                    continue;
+                ++madeParts;
+                ASSERT_TRUE(part.makeOpen);
+                std::vector<std::uint32_t> every(part.count);
+                part.make(0, part.count, every.data());
+                for (const int share : {0, 1, 2, 3}) { // of four points passed over
+                    std::vector<std::uint8_t> passOver(kPackedPoints);
+                    for (auto& k : passOver)
+                        k = int(rng() % 4) < share ? 1 : 0;
+                    passOver[0] = share > 0; // where the out-of-range numbers go
+                    std::vector<std::uint32_t> want, got(part.count);
+                    for (const std::uint32_t d : every)
+                        if (!(passOver[d >> 16] && passOver[(d >> 1) & 0x7FFF]))
+                            want.push_back(d);
+                    std::size_t kept = 0;
+                    for (std::size_t first = 0, n = 1; first < part.count;
+                         first += n, n = n * 7 % 20011 + 1)
+                        kept += part.makeOpen(first, std::min(part.count, first + n),
+                                              passOver.data(), got.data() + kept);
+                    got.resize(kept);
+                    EXPECT_TRUE(got == want) << share << ": " << kept << " kept, "
+                                             << want.size() << " wanted";
+                    if (share == 3) {
+                        EXPECT_LT(want.size(), every.size() / 2);
+                    }
+                }
+            }
+        }
+        bool paintsOnce() const override { return true; }
+        bool keepsOnlyPixels() const override { return true; }
+    };
+    TerrainDocument doc = everyVertexApart();
+    std::mt19937 rng(29);
+    doc.polygonCount = 40;
+    for (int p = 1; p <= 40; ++p) {
+        const int n = 2000 + int(rng() % 3000), m = int(rng() % 2000);
+        doc.polygonCounts[p] = {n, m};
+        const int stored = p % 5 == 0 ? n + m - 9 : n + m; // some rows end early
+        for (int j = 1; j <= stored; ++j)
+            doc.pointLists.set(p, j,
+                               static_cast<std::int16_t>(j % 97 == 0 ? -5 : 1 + rng() % 32767));
+    }
+    PassOver surface;
+    Selection sel;
+    sel.documentLoaded = true;
+    ViewState st;
+    Alternating host;
+    command4({doc, sel, st, surface, host});
+    EXPECT_GT(surface.madeParts, 0u);
+}
+
+
 TEST(DrawingOnce, ShowPolygonsAgainAfterTheDocumentChanges) {
     // Show Polygons on one document, then again after each kind of change:
     // every time a canvas that keeps only pixels gets the lines that a fresh
