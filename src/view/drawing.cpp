@@ -359,6 +359,13 @@ Surface::LineSetPart everyDrawPart(const TerrainDocument& doc, const std::vector
             else
                 return 1u;
         };
+        // Whether point k is passed over (never, unfiltered).
+        const auto over = [passOver](std::uint32_t k) -> std::uint32_t {
+            if constexpr (decltype(filtered)::value)
+                return passOver[k];
+            else
+                return 0u;
+        };
         auto p = first + (std::upper_bound(before->begin(), before->end(), from) - before->begin()) - 1;
         auto k = static_cast<std::int64_t>(from - (*before)[std::size_t(p - first)]);
         for (std::size_t left = to - from; left > 0; ++p, k = 0) {
@@ -378,10 +385,15 @@ Surface::LineSetPart everyDrawPart(const TerrainDocument& doc, const std::vector
             const auto plain = [&](std::int64_t j) {
                 return std::uint32_t(std::max<std::int16_t>(v[j], 0));
             };
-            for (const std::int64_t edges = std::min({end, n - 1, size - 2}); k < edges; ++k) {
-                const std::uint32_t a = plain(k + 1), b = plain(k + 2);
-                *out = a << 16 | b << 1;
-                out += keep(a, b);
+            if (const std::int64_t edges = std::min({end, n - 1, size - 2}); k < edges) {
+                // Each edge's end is the next one's start.
+                std::uint32_t a = plain(k + 1), passA = over(a);
+                for (; k < edges; ++k) {
+                    const std::uint32_t b = plain(k + 2), passB = over(b);
+                    *out = a << 16 | b << 1;
+                    out += (passA & passB) ^ 1u;
+                    a = b, passA = passB;
+                }
             }
             for (; k < end && k < n; ++k) {
                 const std::uint32_t a = at(k + 1), b = at(k + 1 == n ? 1 : k + 2);
@@ -393,14 +405,34 @@ Surface::LineSetPart everyDrawPart(const TerrainDocument& doc, const std::vector
             if (k < end) {
                 const std::int64_t u = k - std::max<std::int64_t>(n, 0);
                 std::int64_t i = n + m - 1 - (u + u / 3);
-                for (std::int64_t r = u % 3; k < end; ++k) {
+                std::int64_t r = u % 3;
+                const auto one = [&] {
                     const std::uint32_t a = at(i), b = at(i + 1);
                     *out = a << 16 | b << 1 | 1u;
                     out += keep(a, b);
                     --i;
                     if (++r == 3)
                         r = 0, --i;
+                    ++k;
+                };
+                while (k < end && r != 0)
+                    one();
+                // Three lines at a time, over four positions in the row,
+                // without the checks.
+                for (; end - k >= 3 && i - 2 >= 0 && i + 1 < size; k += 3, i -= 4) {
+                    const std::uint32_t x0 = plain(i - 2), x1 = plain(i - 1), x2 = plain(i),
+                                        x3 = plain(i + 1);
+                    const std::uint32_t p0 = over(x0), p1 = over(x1), p2 = over(x2),
+                                        p3 = over(x3);
+                    out[0] = x2 << 16 | x3 << 1 | 1u;
+                    out += (p2 & p3) ^ 1u;
+                    out[0] = x1 << 16 | x2 << 1 | 1u;
+                    out += (p1 & p2) ^ 1u;
+                    out[0] = x0 << 16 | x1 << 1 | 1u;
+                    out += (p0 & p1) ^ 1u;
                 }
+                while (k < end)
+                    one();
             }
         }
         return out;
