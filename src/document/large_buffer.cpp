@@ -1,8 +1,12 @@
 #include "large_buffer.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -21,6 +25,62 @@ constexpr std::size_t kFromSystem = std::size_t{128} << 10;
 std::size_t mappedLength(std::size_t size) {
     return (size + kLargePage - 1) / kLargePage * kLargePage;
 }
+
+// Blocks given back, kept mapped for the next block of the same length:
+// zeroing what its last holder was handed costs less than fresh pages, which
+// the system zeroes whole. Only blocks up to kKeptBlock, and no more than
+// kKeptTotal bytes of them.
+class KeptBlocks {
+public:
+    static constexpr std::size_t kKeptBlock = std::size_t{4} << 20;
+    static constexpr std::size_t kKeptTotal = std::size_t{32} << 20;
+
+    // A kept block of `length`, all zero, or null.
+    void* take(std::size_t length) {
+        Block found;
+        {
+            const std::lock_guard lock(mutex_);
+            const auto it = std::find_if(blocks_.begin(), blocks_.end(),
+                                         [&](const Block& b) { return b.length == length; });
+            if (it == blocks_.end())
+                return nullptr;
+            found = *it;
+            *it = blocks_.back();
+            blocks_.pop_back();
+            total_ -= length;
+        }
+        // Past what its holder was handed, the block is zero still.
+        std::memset(found.base, 0, found.used);
+        return found.base;
+    }
+    // Keeps a block of `length` that was handed out for `size` bytes; false
+    // when it is not kept, and must be unmapped.
+    bool keep(void* base, std::size_t length, std::size_t size) {
+        if (length > kKeptBlock)
+            return false;
+        const std::lock_guard lock(mutex_);
+        if (total_ + length > kKeptTotal)
+            return false;
+        blocks_.push_back({base, length, size});
+        total_ += length;
+        return true;
+    }
+
+private:
+    struct Block {
+        void* base = nullptr;
+        std::size_t length = 0;
+        std::size_t used = 0; // bytes from the start that may not be zero
+    };
+    std::mutex mutex_;
+    std::vector<Block> blocks_;
+    std::size_t total_ = 0;
+};
+
+KeptBlocks& keptBlocks() {
+    static auto* kept = new KeptBlocks; // outlives every static holder of a block
+    return *kept;
+}
 #endif
 
 } // namespace
@@ -31,6 +91,8 @@ void* allocateZeroed(std::size_t size) {
 #if defined(__linux__)
     if (size >= kFromSystem) {
         const std::size_t length = mappedLength(size);
+        if (void* kept = keptBlocks().take(length))
+            return kept;
         // One large page more, so that the block can start on a boundary.
         void* raw = ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE,
                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -56,7 +118,8 @@ void freeZeroed(void* block, std::size_t size) noexcept {
         return;
 #if defined(__linux__)
     if (size >= kFromSystem) {
-        ::munmap(block, mappedLength(size));
+        if (!keptBlocks().keep(block, mappedLength(size), size))
+            ::munmap(block, mappedLength(size));
         return;
     }
 #endif
