@@ -385,6 +385,7 @@ public:
         count();
     }
     OpenCells(const OpenCells&) = default;
+    OpenCells(OpenCells&&) = default;
 
     // Cells of 2^shift pixels a side: small enough to fit close around what
     // stays open, few enough to be counted over again in a fraction of a
@@ -1066,7 +1067,7 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
     }
     const std::size_t middle = latest / 2;
     Pixels<T> earlierPicture(pixels);
-    OpenCells later(filled), earlier(filled);
+    OpenCells earlier(filled), later(std::move(filled));
     std::thread other([&] { paint(0, middle, earlierPicture.data(), earlier, 0, height_); });
     paint(middle, latest, picture, later, 0, height_);
     other.join();
