@@ -6,10 +6,11 @@
 // page at a time. A block from a few hundred kilobytes up is therefore taken
 // from the system directly and in large pages where it offers them (only
 // advice: elsewhere it is ordinary memory), which makes filling it cost
-// little more than reading the same bytes. Blocks of a few megabytes given
-// back are kept, up to a few dozen megabytes, and handed out again zeroed:
-// the system would zero all of a fresh block's pages, where only what the
-// last holder was handed needs it. Smaller blocks come from the heap.
+// little more than reading the same bytes. The system zeroes every byte of
+// a large page it hands out, so blocks up to a megabyte share large pages,
+// and blocks of a few megabytes given back are kept, up to a few dozen
+// megabytes, and handed out again with only what their last holder was
+// handed zeroed. Smaller blocks come from the heap.
 
 #include <cstddef>
 #include <cstdint>

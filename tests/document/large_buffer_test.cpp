@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <random>
+#include <utility>
+#include <vector>
 
 using namespace quenmarsh;
 
@@ -36,4 +39,39 @@ TEST(LargeMemory, BlocksHandedOutAgainAreAllZero) {
             freeZeroed(block, size);
         }
     }
+}
+
+TEST(LargeMemory, BlocksSharingLargePagesNeverOverlap) {
+    // Blocks of a few hundred kilobytes share large pages. Held at once,
+    // each keeps what was written into it whatever the others write; given
+    // back in any order and taken again, each comes back all zero.
+    constexpr std::size_t kB = 1024;
+    std::mt19937 rng(7);
+    std::vector<std::pair<std::uint8_t*, std::size_t>> held;
+    for (int round = 0; round < 6; ++round) {
+        while (held.size() < 24) {
+            const std::size_t size = 128 * kB + rng() % (900 * kB);
+            auto* block = static_cast<std::uint8_t*>(allocateZeroed(size));
+            ASSERT_EQ(nonZero(block, size), 0u) << size << " bytes";
+            std::memset(block, int(held.size() + 1), size);
+            held.emplace_back(block, size);
+        }
+        for (std::size_t k = 0; k < held.size(); ++k) {
+            const auto [block, size] = held[k];
+            EXPECT_EQ(std::count(block, block + size, std::uint8_t(k + 1)),
+                      std::ptrdiff_t(size))
+                << "block " << k;
+        }
+        // Give back most of them, in no order, keeping the rest as they are
+        // and renumbering them.
+        std::shuffle(held.begin(), held.end(), rng);
+        const std::size_t keep = rng() % 6;
+        for (std::size_t k = keep; k < held.size(); ++k)
+            freeZeroed(held[k].first, held[k].second);
+        held.resize(keep);
+        for (std::size_t k = 0; k < held.size(); ++k)
+            std::memset(held[k].first, int(k + 1), held[k].second);
+    }
+    for (const auto& [block, size] : held)
+        freeZeroed(block, size);
 }
