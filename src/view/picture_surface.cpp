@@ -940,12 +940,20 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
         // band lies beyond, it takes in what lies beyond that side too: a
         // line between two such points crosses the rows within inner().
         std::vector<std::uint8_t> inner(kPackedPoints, 0);
+        // inner() a pixel narrower on every side, in picture rows: a line's
+        // points there step only pixels within inner().
+        double keptLeft = 0, keptTop = 0, keptRight = -1, keptBottom = -1;
         const auto findInner = [&] {
             PxRect r = cells.inner();
             if (r.empty()) {
                 std::fill(inner.begin(), inner.end(), 0);
+                keptRight = keptBottom = -1;
                 return;
             }
+            keptLeft = double(r.left + 1);
+            keptRight = double(r.right - 2);
+            keptTop = double(r.top + top + 1);
+            keptBottom = double(r.bottom + top - 2);
             r.top = r.top == 0 && top > 0 ? std::numeric_limits<std::int64_t>::min() : r.top + top;
             r.bottom = r.bottom == bottom - top && bottom < height_
                            ? std::numeric_limits<std::int64_t>::max()
@@ -968,12 +976,37 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
                 // the box of its ends.
                 const PointNear na = near[a], nb = near[b];
                 if (na.on && nb.on) {
-                    const std::int64_t y0 = std::max<std::int64_t>(std::min(na.y, nb.y), top);
-                    const std::int64_t y1 =
-                        std::min<std::int64_t>(std::max(na.y, nb.y), bottom - 1);
-                    if (y0 > y1 ||
-                        cells.openIn(std::min(na.x, nb.x) >> shift, (y0 - top) >> shift,
-                                     std::max(na.x, nb.x) >> shift, (y1 - top) >> shift) == 0)
+                    std::int64_t x0 = std::min(na.x, nb.x), x1 = std::max(na.x, nb.x);
+                    std::int64_t y0 = std::min(na.y, nb.y), y1 = std::max(na.y, nb.y);
+                    // From an end well within inner(), the line steps only
+                    // set pixels until it leaves that: only the box of the
+                    // rest of it, a pixel wider either way for the steps
+                    // across and more for rounding, can hold one to set.
+                    const PointNear& p = inner[a] ? na : nb;
+                    const PointNear& q = inner[a] ? nb : na;
+                    if ((inner[a] ^ inner[b]) && p.x >= keptLeft && p.x <= keptRight &&
+                        p.y >= keptTop && p.y <= keptBottom) {
+                        const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
+                        double t = 1;
+                        if (q.x > keptRight)
+                            t = std::min(t, (keptRight - p.x) / dx);
+                        else if (q.x < keptLeft)
+                            t = std::min(t, (keptLeft - p.x) / dx);
+                        if (q.y > keptBottom)
+                            t = std::min(t, (keptBottom - p.y) / dy);
+                        else if (q.y < keptTop)
+                            t = std::min(t, (keptTop - p.y) / dy);
+                        const double ex = p.x + t * dx, ey = p.y + t * dy;
+                        x0 = std::max(x0, static_cast<std::int64_t>(std::min<double>(ex, q.x)) - 2);
+                        x1 = std::min(x1, static_cast<std::int64_t>(std::max<double>(ex, q.x)) + 2);
+                        y0 = std::max(y0, static_cast<std::int64_t>(std::min<double>(ey, q.y)) - 2);
+                        y1 = std::min(y1, static_cast<std::int64_t>(std::max<double>(ey, q.y)) + 2);
+                    }
+                    y0 = std::max<std::int64_t>(y0, top);
+                    y1 = std::min<std::int64_t>(y1, bottom - 1);
+                    if (y0 > y1 || x0 > x1 ||
+                        cells.openIn(x0 >> shift, (y0 - top) >> shift, x1 >> shift,
+                                     (y1 - top) >> shift) == 0)
                         continue;
                 }
                 if (++sinceLook == kLook) {

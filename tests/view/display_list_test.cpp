@@ -968,6 +968,68 @@ TEST(PictureSurface, BandsFillingBehindTheLatestLinesReachAcrossTheirSplit) {
     EXPECT_EQ(differ, 0);
 }
 
+TEST(PictureSurface, LinesLeavingTheFullMiddleSetTheFewPixelsOpenBeyondIt) {
+    // The latest lines set every pixel but a few scattered ones near the
+    // picture's sides. Earlier lines, in either colour, run from the full
+    // middle out to those sides at every angle; each pixel they reach
+    // there, at any distance from where they leave the middle, must be the
+    // last one's to reach it.
+    const int n = 128, ring = 10;
+    std::vector<Surface::Spot> at(kPackedPoints);
+    std::vector<std::uint32_t> draws;
+    std::mt19937 rng(41);
+    std::uint32_t next = 0;
+    const auto line = [&](int x1, int y1, int x2, int y2, std::uint32_t colour) {
+        at[next] = {float(x1), float(y1)};
+        at[next + 1] = {float(x2), float(y2)};
+        draws.push_back(next << 16 | (next + 1) << 1 | colour);
+        next = (next + 2) % 32000;
+    };
+    const auto nearSide = [&](int x, int y) {
+        return std::min({x, y, n - 1 - x, n - 1 - y}) < ring;
+    };
+    std::uniform_int_distribution<int> middle(ring + 12, n - ring - 13), any(0, n - 1);
+    for (int i = 0; i < 20000; ++i) {
+        int x = any(rng), y = any(rng);
+        while (!nearSide(x, y))
+            x = any(rng), y = any(rng);
+        line(middle(rng), middle(rng), x, y, rng() % 2);
+    }
+    std::vector<char> open(std::size_t(n * n), 0);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            open[std::size_t(y * n + x)] = nearSide(x, y) && rng() % 300 == 0;
+    for (int again = 0; again < 20; ++again)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n;) {
+                int end = x;
+                while (end < n && !open[std::size_t(y * n + end)])
+                    ++end;
+                if (end > x)
+                    line(x, y, end - 1, y, 0);
+                x = end + 1;
+            }
+    const std::array<Rgb, 2> colours{rgb(0, 100, 0), rgb(0, 0, 128)};
+    PictureSurface set(n, n, rgb(255, 255, 255)), oneByOne(n, n, rgb(255, 255, 255));
+    for (auto* s : {&set, &oneByOne})
+        s->applySquare(0, 0, n, n);
+    const Surface::LineSetPart part{
+        std::make_shared<const PackedDrawTable>(draws.begin(), draws.end()), draws.size(), {}};
+    set.drawLineSets(std::span(&part, 1), at, colours);
+    for (const std::uint32_t d : draws) {
+        const auto a = at[d >> 16], b = at[(d >> 1) & 0x7FFF];
+        oneByOne.drawLine(a.x, a.y, b.x, b.y, colours[d & 1]);
+    }
+    int differ = 0, reached = 0;
+    for (std::int32_t y = 0; y < n; ++y)
+        for (std::int32_t x = 0; x < n; ++x) {
+            differ += set.pixel(x, y) != oneByOne.pixel(x, y);
+            reached += open[std::size_t(y * n + x)] && oneByOne.pixel(x, y) != rgb(255, 255, 255);
+        }
+    EXPECT_GT(reached, 10);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST(PictureSurface, APictureWithoutPixelsTakesAnyDraws) {
     // No row or no column: draws of any number of colours leave nothing to
     // set and nothing to read.
