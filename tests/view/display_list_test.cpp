@@ -901,6 +901,49 @@ TEST(PictureSurface, LinesReachingIntoUnsetPixelsSetThem) {
     EXPECT_EQ(differ, 0);
 }
 
+namespace {
+
+// The colours of the line sets below: of outlines, and of detail lines.
+const std::array<Rgb, 2> kSetColours{rgb(0, 100, 0), rgb(0, 0, 128)};
+
+// Lines as a line set takes them, each between two points of its own (after
+// 16,000 lines, the first lines' points are taken again).
+struct OwnPointLines {
+    std::vector<Surface::Spot> at = std::vector<Surface::Spot>(kPackedPoints);
+    std::vector<std::uint32_t> draws;
+    std::uint32_t next = 0;
+    void add(float x1, float y1, float x2, float y2, std::uint32_t colour) {
+        at[next] = {x1, y1};
+        at[next + 1] = {x2, y2};
+        draws.push_back(next << 16 | (next + 1) << 1 | colour);
+        next = (next + 2) % 32000;
+    }
+};
+
+// The same draws, a table of them, as a line set on `set` and line by line
+// on `oneByOne`, both over the square of their size; gives how many pixels
+// of the two differ.
+int drawBothWays(PictureSurface& set, PictureSurface& oneByOne, const OwnPointLines& lines) {
+    const auto& at = lines.at;
+    const auto& draws = lines.draws;
+    for (auto* s : {&set, &oneByOne})
+        s->applySquare(0, 0, s->width(), s->height());
+    const Surface::LineSetPart part{
+        std::make_shared<const PackedDrawTable>(draws.begin(), draws.end()), draws.size(), {}};
+    set.drawLineSets(std::span(&part, 1), at, kSetColours);
+    for (const std::uint32_t d : draws) {
+        const auto a = at[d >> 16], b = at[(d >> 1) & 0x7FFF];
+        oneByOne.drawLine(a.x, a.y, b.x, b.y, kSetColours[d & 1]);
+    }
+    int differ = 0;
+    for (std::int32_t y = 0; y < set.height(); ++y)
+        for (std::int32_t x = 0; x < set.width(); ++x)
+            differ += set.pixel(x, y) != oneByOne.pixel(x, y);
+    return differ;
+}
+
+} // namespace
+
 TEST(PictureSurface, BandsFillingBehindTheLatestLinesReachAcrossTheirSplit) {
     // Two threads, each with a band of rows, fill what the latest lines left
     // open: a gap in each band along the rows where the bands meet. Only
@@ -908,15 +951,7 @@ TEST(PictureSurface, BandsFillingBehindTheLatestLinesReachAcrossTheirSplit) {
     // set those, and a band must not take the other band's side of its
     // full rectangle as full unless the rectangle reaches the split.
     const std::int32_t w = 120, h = 100, split = 48; // where the bands meet
-    std::vector<Surface::Spot> at(kPackedPoints);
-    std::vector<std::uint32_t> draws;
-    std::uint32_t next = 0;
-    const auto line = [&](float x1, float y1, float x2, float y2, std::uint32_t colour) {
-        at[next] = {x1, y1};
-        at[next + 1] = {x2, y2};
-        draws.push_back(next << 16 | (next + 1) << 1 | colour);
-        next += 2;
-    };
+    OwnPointLines lines;
     const auto inGap = [&](int x, int y) {
         return (y >= split - 3 && y < split && x >= 60 && x < 80) ||
                (y >= split && y < split + 3 && x >= 20 && x < 40);
@@ -924,14 +959,14 @@ TEST(PictureSurface, BandsFillingBehindTheLatestLinesReachAcrossTheirSplit) {
     // Earliest, many short lines far from the gaps, reusing a few points.
     std::mt19937 rng(31);
     for (int k = 0; k < 200; ++k)
-        at[std::size_t(k)] = {float(2 + rng() % 40), float(2 + rng() % 30)};
+        lines.at[std::size_t(k)] = {float(2 + rng() % 40), float(2 + rng() % 30)};
     for (int i = 0; i < 70000; ++i)
-        draws.push_back(std::uint32_t(rng() % 200) << 16 | std::uint32_t(rng() % 200) << 1);
-    next = 200;
+        lines.draws.push_back(std::uint32_t(rng() % 200) << 16 | std::uint32_t(rng() % 200) << 1);
+    lines.next = 200;
     // Then the lines across the split, each through one gap.
     for (int x = 20; x < 80; ++x)
         if (x < 40 || x >= 60)
-            line(float(x), x < 40 ? 90.f : 10.f, float(x), x < 40 ? 10.f : 90.f, 1);
+            lines.add(float(x), x < 40 ? 90.f : 10.f, float(x), x < 40 ? 10.f : 90.f, 1);
     // The latest lines cover every row many times over, but for the gaps.
     for (int again = 0; again < 12; ++again)
         for (int y = 0; y < h; ++y) {
@@ -941,31 +976,19 @@ TEST(PictureSurface, BandsFillingBehindTheLatestLinesReachAcrossTheirSplit) {
                 while (end < w && !inGap(end, y))
                     ++end;
                 if (end > x)
-                    line(float(x), float(y), float(end - 1), float(y), 0);
+                    lines.add(float(x), float(y), float(end - 1), float(y), 0);
                 x = end;
                 while (x < w && inGap(x, y))
                     ++x;
             }
         }
-    const std::array<Rgb, 2> colours{rgb(0, 100, 0), rgb(0, 0, 128)};
     PictureSurface set(w, h, rgb(255, 255, 255)), oneByOne(w, h, rgb(255, 255, 255));
-    for (auto* s : {&set, &oneByOne})
-        s->applySquare(0, 0, w, h);
-    const Surface::LineSetPart part{
-        std::make_shared<const PackedDrawTable>(draws.begin(), draws.end()), draws.size(), {}};
-    set.drawLineSets(std::span(&part, 1), at, colours);
-    for (const std::uint32_t d : draws) {
-        const auto a = at[d >> 16], b = at[(d >> 1) & 0x7FFF];
-        oneByOne.drawLine(a.x, a.y, b.x, b.y, colours[d & 1]);
-    }
-    int differ = 0, across = 0;
+    EXPECT_EQ(drawBothWays(set, oneByOne, lines), 0);
+    int across = 0;
     for (std::int32_t y = 0; y < h; ++y)
-        for (std::int32_t x = 0; x < w; ++x) {
-            differ += set.pixel(x, y) != oneByOne.pixel(x, y);
-            across += inGap(x, y) && oneByOne.pixel(x, y) == colours[1];
-        }
+        for (std::int32_t x = 0; x < w; ++x)
+            across += inGap(x, y) && oneByOne.pixel(x, y) == kSetColours[1];
     EXPECT_EQ(across, 2 * 3 * 20);
-    EXPECT_EQ(differ, 0);
 }
 
 TEST(PictureSurface, LinesLeavingTheFullMiddleSetTheFewPixelsOpenBeyondIt) {
@@ -975,16 +998,8 @@ TEST(PictureSurface, LinesLeavingTheFullMiddleSetTheFewPixelsOpenBeyondIt) {
     // there, at any distance from where they leave the middle, must be the
     // last one's to reach it.
     const int n = 128, ring = 10;
-    std::vector<Surface::Spot> at(kPackedPoints);
-    std::vector<std::uint32_t> draws;
+    OwnPointLines lines;
     std::mt19937 rng(41);
-    std::uint32_t next = 0;
-    const auto line = [&](int x1, int y1, int x2, int y2, std::uint32_t colour) {
-        at[next] = {float(x1), float(y1)};
-        at[next + 1] = {float(x2), float(y2)};
-        draws.push_back(next << 16 | (next + 1) << 1 | colour);
-        next = (next + 2) % 32000;
-    };
     const auto nearSide = [&](int x, int y) {
         return std::min({x, y, n - 1 - x, n - 1 - y}) < ring;
     };
@@ -993,7 +1008,7 @@ TEST(PictureSurface, LinesLeavingTheFullMiddleSetTheFewPixelsOpenBeyondIt) {
         int x = any(rng), y = any(rng);
         while (!nearSide(x, y))
             x = any(rng), y = any(rng);
-        line(middle(rng), middle(rng), x, y, rng() % 2);
+        lines.add(float(middle(rng)), float(middle(rng)), float(x), float(y), rng() % 2);
     }
     std::vector<char> open(std::size_t(n * n), 0);
     for (int y = 0; y < n; ++y)
@@ -1006,28 +1021,16 @@ TEST(PictureSurface, LinesLeavingTheFullMiddleSetTheFewPixelsOpenBeyondIt) {
                 while (end < n && !open[std::size_t(y * n + end)])
                     ++end;
                 if (end > x)
-                    line(x, y, end - 1, y, 0);
+                    lines.add(float(x), float(y), float(end - 1), float(y), 0);
                 x = end + 1;
             }
-    const std::array<Rgb, 2> colours{rgb(0, 100, 0), rgb(0, 0, 128)};
     PictureSurface set(n, n, rgb(255, 255, 255)), oneByOne(n, n, rgb(255, 255, 255));
-    for (auto* s : {&set, &oneByOne})
-        s->applySquare(0, 0, n, n);
-    const Surface::LineSetPart part{
-        std::make_shared<const PackedDrawTable>(draws.begin(), draws.end()), draws.size(), {}};
-    set.drawLineSets(std::span(&part, 1), at, colours);
-    for (const std::uint32_t d : draws) {
-        const auto a = at[d >> 16], b = at[(d >> 1) & 0x7FFF];
-        oneByOne.drawLine(a.x, a.y, b.x, b.y, colours[d & 1]);
-    }
-    int differ = 0, reached = 0;
+    EXPECT_EQ(drawBothWays(set, oneByOne, lines), 0);
+    int reached = 0;
     for (std::int32_t y = 0; y < n; ++y)
-        for (std::int32_t x = 0; x < n; ++x) {
-            differ += set.pixel(x, y) != oneByOne.pixel(x, y);
+        for (std::int32_t x = 0; x < n; ++x)
             reached += open[std::size_t(y * n + x)] && oneByOne.pixel(x, y) != rgb(255, 255, 255);
-        }
     EXPECT_GT(reached, 10);
-    EXPECT_EQ(differ, 0);
 }
 
 TEST(PictureSurface, APictureWithoutPixelsTakesAnyDraws) {
