@@ -432,16 +432,15 @@ public:
         return recount();
     }
     // Takes the picture elements `from` holds as set too, from element
-    // `at` on (a multiple of 64), and counts the cells again.
+    // `at` on (a multiple of 64); settle() counts them.
     void merge(const OpenCells& from, std::int64_t at) {
         const auto first = static_cast<std::size_t>(at / 64);
         const std::size_t words = std::min(from.bits_.size(), bits_.size() - first);
         for (std::size_t k = 0; k < words; ++k)
             bits_[first + k] |= from.bits_[k];
-        settle();
     }
     // Counts the pixels and cells again after bits were set through words()
-    // without took().
+    // without took(), or merged.
     void settle() {
         open_ = width_ * height_;
         for (const std::uint64_t w : bits_)
@@ -1094,6 +1093,7 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
         other.join();
         filled.merge(upper, 0);
         filled.merge(lower, split * width_);
+        filled.settle();
         latest -= filling;
     } else {
         latest = total;
