@@ -353,18 +353,16 @@ Surface::LineSetPart everyDrawPart(const TerrainDocument& doc, const std::vector
     // the end.
     const auto makeInto = [&doc, first, before](auto filtered, std::size_t from, std::size_t to,
                                                 const std::uint8_t* passOver, std::uint32_t* out) {
-        const auto keep = [passOver](std::uint32_t a, std::uint32_t b) -> std::uint32_t {
-            if constexpr (decltype(filtered)::value)
-                return (passOver[a] & passOver[b]) ^ 1u;
-            else
-                return 1u;
-        };
         // Whether point k is passed over (never, unfiltered).
         const auto over = [passOver](std::uint32_t k) -> std::uint32_t {
             if constexpr (decltype(filtered)::value)
                 return passOver[k];
             else
                 return 0u;
+        };
+        // Whether the draw between a and b is written.
+        const auto keep = [&over](std::uint32_t a, std::uint32_t b) {
+            return (over(a) & over(b)) ^ 1u;
         };
         auto p = first + (std::upper_bound(before->begin(), before->end(), from) - before->begin()) - 1;
         auto k = static_cast<std::int64_t>(from - (*before)[std::size_t(p - first)]);
