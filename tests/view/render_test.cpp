@@ -15,10 +15,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace quenmarsh;
 
@@ -227,6 +229,67 @@ TEST(PngPicture, ReadsBackAsWritten) {
     EXPECT_FALSE(psdltool::encodeIndexedPng(std::vector<std::uint8_t>(4, 0), many, 2, 2));
     EXPECT_FALSE(psdltool::encodeIndexedPng(std::vector<std::uint8_t>(4, 0), two, 3, 2));
     EXPECT_FALSE(psdltool::encodeRgbPng(two, 1, 1));
+}
+
+// The data of a PNG file's IDAT chunks, decompressed as one zlib stream
+// (which checks its Adler-32); empty when that fails, leaves bytes over or
+// gives other than `expected` bytes.
+std::vector<std::uint8_t> idatRows(const std::vector<std::uint8_t>& png, std::size_t expected) {
+    std::vector<std::uint8_t> stream;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = std::size_t(png[at]) << 24 | std::size_t(png[at + 1]) << 16 |
+                                   std::size_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::string(png.begin() + long(at) + 4, png.begin() + long(at) + 8) == "IDAT")
+            stream.insert(stream.end(), png.begin() + long(at) + 8,
+                          png.begin() + long(at + 8 + length));
+        at += length + 12;
+    }
+    std::vector<std::uint8_t> rows(expected + 1);
+    uLongf size = rows.size();
+    uLong used = stream.size();
+    if (uncompress2(rows.data(), &size, stream.data(), &used) != Z_OK || used != stream.size() ||
+        size != expected)
+        return {};
+    rows.resize(size);
+    return rows;
+}
+
+TEST(PngPicture, LargePicturesAreOneWholeStream) {
+    // Pictures large enough to be compressed in pieces, at three depths,
+    // and a small one: each reads back, and its compressed rows are one
+    // zlib stream whose check holds, with nothing after it.
+    struct Case {
+        int width, height, colours, bits; // bits of a pixel; 24: colours, not indices
+    };
+    for (const Case c : {Case{600, 301, 40, 8}, Case{1024, 1023, 3, 2}, Case{250, 97, 1000, 24},
+                         Case{64, 64, 2, 1}}) {
+        const auto pixels = std::size_t(c.width) * std::size_t(c.height);
+        std::vector<std::uint32_t> palette, colours(pixels);
+        std::vector<std::uint8_t> indices(pixels);
+        for (int i = 0; i < c.colours; ++i)
+            palette.push_back(std::uint32_t(i * 2654435761u) & 0xFFFFFFu);
+        // Runs of a colour, as pictures have, broken at odd places.
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const auto k = (i / 37 + i * i % 11) % std::size_t(c.colours);
+            indices[i] = std::uint8_t(k);
+            colours[i] = palette[k];
+        }
+        const auto png = c.bits < 24
+                             ? psdltool::encodeIndexedPng(indices, palette, c.width, c.height)
+                             : psdltool::encodeRgbPng(colours, c.width, c.height);
+        ASSERT_TRUE(png) << c.width << "x" << c.height;
+        QImage img;
+        ASSERT_TRUE(img.loadFromData(png->data(), int(png->size()), "PNG"));
+        ASSERT_EQ(img.size(), QSize(c.width, c.height));
+        int differ = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                differ += img.pixel(x, y) != (0xFF000000u | colours[std::size_t(y * c.width + x)]);
+        EXPECT_EQ(differ, 0) << c.width << "x" << c.height;
+        const std::size_t rows =
+            std::size_t(c.height) * ((std::size_t(c.width) * std::size_t(c.bits) + 7) / 8 + 1);
+        EXPECT_EQ(idatRows(*png, rows).size(), rows) << c.width << "x" << c.height;
+    }
 }
 
 int main(int argc, char** argv) {

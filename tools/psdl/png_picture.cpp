@@ -1,12 +1,17 @@
 #include "png_picture.h"
 
+#include "large_buffer.h"
+
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string_view>
+#include <thread>
 
 namespace psdltool {
 
@@ -34,9 +39,9 @@ std::size_t beginChunk(std::vector<std::uint8_t>& out, std::string_view type) {
 }
 
 void putRgb(std::vector<std::uint8_t>& out, std::uint32_t colour) {
-    out.insert(out.end(), {static_cast<std::uint8_t>(colour >> 16),
-                           static_cast<std::uint8_t>(colour >> 8),
-                           static_cast<std::uint8_t>(colour)});
+    out.insert(out.end(),
+               {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                static_cast<std::uint8_t>(colour)});
 }
 
 // A row of indices, Bits each, the leftmost pixel in a byte's highest bits.
@@ -55,6 +60,83 @@ template <int Bits> void packRow(std::span<const std::uint8_t> from, std::uint8_
             byte = (byte << Bits) | (x + k < from.size() ? from[x + k] : 0u);
         *to = static_cast<std::uint8_t>(byte);
     }
+}
+
+// From this many bytes of rows on, two threads compress half of them each.
+constexpr std::size_t kSplitFrom = std::size_t{64} << 10;
+
+// Rows first..last - 1, each behind its filter byte, compressed as raw
+// deflate data: a sync flush at the end, or the final block when `last` is.
+struct Piece {
+    quenmarsh::LargeBuffer room; // for as much as the rows could take
+    std::size_t size = 0;        // bytes of it written
+    std::uint32_t adler = 1;     // of the uncompressed bytes
+    std::size_t length = 0;      // uncompressed bytes
+    bool ok = false;
+};
+
+// The compressor's tables, a few hundred kilobytes, taken one after the
+// other from one block: fresh memory is slow to touch the first time, and a
+// block of that size comes in large pages.
+class Arena {
+public:
+    static voidpf take(voidpf opaque, uInt items, uInt size) {
+        auto& arena = *static_cast<Arena*>(opaque);
+        const std::size_t bytes = (std::size_t{items} * size + 63) / 64 * 64;
+        if (arena.block_.size() - arena.used_ < bytes)
+            return std::calloc(items, size);
+        void* p = arena.block_.data() + arena.used_;
+        arena.used_ += bytes;
+        return p;
+    }
+    static void give(voidpf opaque, voidpf p) {
+        const auto& arena = *static_cast<Arena*>(opaque);
+        const auto* at = static_cast<const std::uint8_t*>(p);
+        if (at < arena.block_.data() || at >= arena.block_.data() + arena.block_.size())
+            std::free(p);
+    }
+
+private:
+    quenmarsh::LargeBuffer block_{std::size_t{320} << 10};
+    std::size_t used_ = 0;
+};
+
+Piece deflateRows(std::size_t first, std::size_t last, std::size_t rowBytes,
+                  const std::function<void(std::size_t, std::uint8_t*)>& rowAt, bool final) {
+    Piece piece;
+    // Runs of one colour are what these pictures hold: run-length matches
+    // alone find them, faster than a search for any match and about as
+    // small.
+    Arena arena;
+    z_stream z{};
+    z.zalloc = &Arena::take;
+    z.zfree = &Arena::give;
+    z.opaque = &arena;
+    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
+        return piece;
+    std::vector<std::uint8_t> row(rowBytes + 1, 0);
+    piece.length = (last - first) * row.size();
+    // Room for the worst case and the flush's few bytes, touched only as
+    // far as it is written.
+    piece.room = quenmarsh::LargeBuffer(::deflateBound(&z, static_cast<uLong>(piece.length)) + 16);
+    z.next_out = piece.room.data();
+    z.avail_out = static_cast<uInt>(piece.room.size());
+    bool ok = true;
+    for (std::size_t y = first; ok && y < last; ++y) {
+        rowAt(y, row.data() + 1);
+        piece.adler = static_cast<std::uint32_t>(
+            ::adler32(piece.adler, row.data(), static_cast<uInt>(row.size())));
+        z.next_in = row.data();
+        z.avail_in = static_cast<uInt>(row.size());
+        ok = deflate(&z, Z_NO_FLUSH) == Z_OK && z.avail_in == 0;
+    }
+    if (ok)
+        ok = deflate(&z, final ? Z_FINISH : Z_SYNC_FLUSH) == (final ? Z_STREAM_END : Z_OK) &&
+             z.avail_out > 0;
+    piece.size = piece.room.size() - z.avail_out;
+    deflateEnd(&z);
+    piece.ok = ok;
+    return piece;
 }
 
 // The whole file. rowAt(y, samples) fills row y's rowBytes bytes of samples;
@@ -78,36 +160,49 @@ pngFile(std::int32_t width, std::int32_t height, std::span<const std::uint32_t> 
         endChunk(out, at);
     }
 
-    // Runs of one colour are what these pictures hold: run-length matches
-    // alone find them, faster than a search for any match and about as small.
-    z_stream z{};
-    if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
-        return std::nullopt;
-    at = beginChunk(out, "IDAT");
-    std::vector<std::uint8_t> row(rowBytes + 1, 0);
-    std::array<std::uint8_t, 65536> packed;
-    bool ok = true;
-    const auto drain = [&](int flush) {
-        do {
-            z.next_out = packed.data();
-            z.avail_out = static_cast<uInt>(packed.size());
-            const int status = deflate(&z, flush);
-            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
-                ok = false;
-            out.insert(out.end(), packed.data(), packed.data() + (packed.size() - z.avail_out));
-        } while (ok && (z.avail_in > 0 || z.avail_out == 0));
+    // The rows in pieces, one a thread, each compressed on its own; a
+    // piece ends on a byte boundary (a sync flush) so that the next one's
+    // blocks can follow it, as one zlib stream.
+    const auto rows = static_cast<std::size_t>(height);
+    const std::size_t pieces = rows * (rowBytes + 1) >= kSplitFrom ? 2 : 1;
+    std::vector<Piece> packed(pieces);
+    // Out of memory leaves a piece not ok, on any thread.
+    const auto compress = [&](std::size_t k) noexcept {
+        try {
+            packed[k] = deflateRows(rows * k / pieces, rows * (k + 1) / pieces, rowBytes, rowAt,
+                                    k + 1 == pieces);
+        } catch (const std::bad_alloc&) {
+            packed[k].ok = false;
+        }
     };
-    for (std::size_t y = 0; ok && y < static_cast<std::size_t>(height); ++y) {
-        rowAt(y, row.data() + 1);
-        z.next_in = row.data();
-        z.avail_in = static_cast<uInt>(row.size());
-        drain(Z_NO_FLUSH);
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t k = 1; k < pieces; ++k)
+            threads.emplace_back(compress, k);
+        compress(0);
+        for (auto& t : threads)
+            t.join();
     }
-    if (ok)
-        drain(Z_FINISH);
-    deflateEnd(&z);
-    if (!ok)
-        return std::nullopt;
+    std::size_t size = 0;
+    for (const auto& piece : packed) {
+        if (!piece.ok)
+            return std::nullopt;
+        size += piece.size;
+    }
+    out.reserve(out.size() + size + 64);
+    at = beginChunk(out, "IDAT");
+    // zlib's header: deflate with a window of 32 KB, compressed for speed,
+    // and the check that makes the pair a multiple of 31.
+    constexpr unsigned kMethod = 0x78;
+    out.insert(out.end(), {std::uint8_t(kMethod), std::uint8_t(31 - (kMethod << 8) % 31)});
+    std::uint32_t adler = packed[0].adler;
+    for (std::size_t k = 0; k < pieces; ++k) {
+        out.insert(out.end(), packed[k].room.data(), packed[k].room.data() + packed[k].size);
+        if (k > 0)
+            adler = static_cast<std::uint32_t>(
+                ::adler32_combine(adler, packed[k].adler, static_cast<z_off_t>(packed[k].length)));
+    }
+    put32(out, adler);
     endChunk(out, at);
     endChunk(out, beginChunk(out, "IEND"));
     return out;
@@ -131,15 +226,25 @@ std::optional<std::vector<std::uint8_t>> encodeIndexedPng(std::span<const std::u
     const auto w = static_cast<std::size_t>(width);
     // As few bits an index as the palette allows: the less there is to
     // compress, the sooner it is done.
-    const int bits = palette.size() <= 2 ? 1 : palette.size() <= 4 ? 2 : palette.size() <= 16 ? 4 : 8;
+    const int bits = palette.size() <= 2    ? 1
+                     : palette.size() <= 4  ? 2
+                     : palette.size() <= 16 ? 4
+                                            : 8;
     const std::size_t rowBytes = (w * static_cast<std::size_t>(bits) + 7) / 8;
     return pngFile(width, height, palette, bits, rowBytes, [&](std::size_t y, std::uint8_t* row) {
         const auto from = indices.subspan(y * w, w);
         switch (bits) {
-        case 1: packRow<1>(from, row); break;
-        case 2: packRow<2>(from, row); break;
-        case 4: packRow<4>(from, row); break;
-        default: std::memcpy(row, from.data(), w);
+        case 1:
+            packRow<1>(from, row);
+            break;
+        case 2:
+            packRow<2>(from, row);
+            break;
+        case 4:
+            packRow<4>(from, row);
+            break;
+        default:
+            std::memcpy(row, from.data(), w);
         }
     });
 }
