@@ -466,6 +466,17 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
             out.take(key, packed(d));
         return before;
     };
+    // Room for every draw the polygons make: only what is written is ever
+    // touched, and the table never moves as it grows.
+    std::size_t most = out.draws.size();
+    for (std::int64_t p = first; p < last; ++p) {
+        const auto counts = doc.countsOf(p);
+        most += std::size_t(std::max<std::int64_t>(counts.outlineCount, 0) +
+                            (detailed[static_cast<std::size_t>(p)]
+                                 ? std::max<std::int64_t>(counts.attributeCount, 0)
+                                 : 0));
+    }
+    out.draws.reserve(most);
     std::size_t walked = 0;
     for (std::int64_t p = last - 1; p >= first; --p) {
         if (!out.goOn(walked)) {
