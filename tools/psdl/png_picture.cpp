@@ -11,6 +11,7 @@
 #include <functional>
 #include <new>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace psdltool {
@@ -177,8 +178,13 @@ pngFile(std::int32_t width, std::int32_t height, std::span<const std::uint32_t> 
     };
     {
         std::vector<std::thread> threads;
-        for (std::size_t k = 1; k < pieces; ++k)
-            threads.emplace_back(compress, k);
+        for (std::size_t k = 1; k < pieces; ++k) {
+            try {
+                threads.emplace_back(compress, k);
+            } catch (const std::system_error&) {
+                compress(k); // no thread to be had: here, then
+            }
+        }
         compress(0);
         for (auto& t : threads)
             t.join();
