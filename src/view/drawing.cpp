@@ -453,6 +453,17 @@ void everyDraw(const TerrainDocument& doc, const std::vector<char>& detailed, st
     part.make(0, part.count, out.data() + (out.size() - part.count));
 }
 
+// Positions polygon p's draws are walked over: its outline, and its
+// attribute positions where it is drawn detailed.
+std::size_t positionsWalked(const TerrainDocument& doc, const std::vector<char>& detailed,
+                            std::int64_t p) {
+    const auto counts = doc.countsOf(p);
+    return std::size_t(std::max<std::int64_t>(counts.outlineCount, 0) +
+                       (detailed[static_cast<std::size_t>(p)]
+                            ? std::max<std::int64_t>(counts.attributeCount, 0)
+                            : 0));
+}
+
 void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& detailed,
                        std::int64_t first, std::int64_t last, LastDraws& out) {
     RecentKeys recent;
@@ -469,13 +480,8 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
     // Room for every draw the polygons make: only what is written is ever
     // touched, and the table never moves as it grows.
     std::size_t most = out.draws.size();
-    for (std::int64_t p = first; p < last; ++p) {
-        const auto counts = doc.countsOf(p);
-        most += std::size_t(std::max<std::int64_t>(counts.outlineCount, 0) +
-                            (detailed[static_cast<std::size_t>(p)]
-                                 ? std::max<std::int64_t>(counts.attributeCount, 0)
-                                 : 0));
-    }
+    for (std::int64_t p = first; p < last; ++p)
+        most += positionsWalked(doc, detailed, p);
     out.draws.reserve(most);
     std::size_t walked = 0;
     for (std::int64_t p = last - 1; p >= first; --p) {
@@ -491,8 +497,7 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
         const auto counts = doc.countsOf(p);
         const std::int64_t n = counts.outlineCount;
         const std::int64_t m = counts.attributeCount;
-        walked += std::size_t(std::max<std::int64_t>(n, 0) +
-                              (detailed[static_cast<std::size_t>(p)] ? std::max<std::int64_t>(m, 0) : 0));
+        walked += positionsWalked(doc, detailed, p);
         const auto row = doc.pointLists.row(p);
         if (detailed[static_cast<std::size_t>(p)]) {
             // The loop of lines() counts down from n + m - 1 and skips every
