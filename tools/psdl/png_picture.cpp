@@ -5,7 +5,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -40,9 +39,9 @@ std::size_t beginChunk(std::vector<std::uint8_t>& out, std::string_view type) {
 }
 
 void putRgb(std::vector<std::uint8_t>& out, std::uint32_t colour) {
-    out.insert(out.end(),
-               {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
-                static_cast<std::uint8_t>(colour)});
+    out.insert(out.end(), {static_cast<std::uint8_t>(colour >> 16),
+                           static_cast<std::uint8_t>(colour >> 8),
+                           static_cast<std::uint8_t>(colour)});
 }
 
 // A row of indices, Bits each, the leftmost pixel in a byte's highest bits.
@@ -66,8 +65,7 @@ template <int Bits> void packRow(std::span<const std::uint8_t> from, std::uint8_
 // From this many bytes of rows on, two threads compress half of them each.
 constexpr std::size_t kSplitFrom = std::size_t{64} << 10;
 
-// Rows first..last - 1, each behind its filter byte, compressed as raw
-// deflate data: a sync flush at the end, or the final block when `last` is.
+// A piece of the rows, compressed.
 struct Piece {
     quenmarsh::LargeBuffer room; // for as much as the rows could take
     std::size_t size = 0;        // bytes of it written
@@ -102,6 +100,8 @@ private:
     std::size_t used_ = 0;
 };
 
+// Rows first..last - 1, each behind its filter byte, compressed as raw
+// deflate data: a sync flush at the end, or the final block when `final`.
 Piece deflateRows(std::size_t first, std::size_t last, std::size_t rowBytes,
                   const std::function<void(std::size_t, std::uint8_t*)>& rowAt, bool final) {
     Piece piece;
@@ -232,25 +232,15 @@ std::optional<std::vector<std::uint8_t>> encodeIndexedPng(std::span<const std::u
     const auto w = static_cast<std::size_t>(width);
     // As few bits an index as the palette allows: the less there is to
     // compress, the sooner it is done.
-    const int bits = palette.size() <= 2    ? 1
-                     : palette.size() <= 4  ? 2
-                     : palette.size() <= 16 ? 4
-                                            : 8;
+    const int bits = palette.size() <= 2 ? 1 : palette.size() <= 4 ? 2 : palette.size() <= 16 ? 4 : 8;
     const std::size_t rowBytes = (w * static_cast<std::size_t>(bits) + 7) / 8;
     return pngFile(width, height, palette, bits, rowBytes, [&](std::size_t y, std::uint8_t* row) {
         const auto from = indices.subspan(y * w, w);
         switch (bits) {
-        case 1:
-            packRow<1>(from, row);
-            break;
-        case 2:
-            packRow<2>(from, row);
-            break;
-        case 4:
-            packRow<4>(from, row);
-            break;
-        default:
-            std::memcpy(row, from.data(), w);
+        case 1: packRow<1>(from, row); break;
+        case 2: packRow<2>(from, row); break;
+        case 4: packRow<4>(from, row); break;
+        default: std::memcpy(row, from.data(), w);
         }
     });
 }
