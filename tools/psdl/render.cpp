@@ -85,6 +85,7 @@ int runRender(const QStringList& arguments) {
     LoadedTerrain terrain;
     if (!loadTerrainFileOrReport(files[0], terrain, false))
         return kFileFailed;
+    terrain.bytes = {};
     if (!square)
         square = quenmarsh::view::fittingExtent(terrain.doc);
 
