@@ -464,6 +464,18 @@ std::size_t positionsWalked(const TerrainDocument& doc, const std::vector<char>&
                             : 0));
 }
 
+// Asks for the part of polygon p's row that its draws are walked over. The
+// walk goes down the rows, and over each row up then down, which the
+// processor does not foresee: asked for while the polygon before it is
+// walked, the row is in cache by its turn.
+void prefetchWalked(const TerrainDocument& doc, const std::vector<char>& detailed, std::int64_t p) {
+    const auto row = doc.pointLists.row(p);
+    const std::size_t positions = std::min(row.size(), positionsWalked(doc, detailed, p) + 1);
+    const auto* bytes = reinterpret_cast<const char*>(row.data());
+    for (std::size_t at = 0; at < positions * sizeof(std::int16_t); at += 64)
+        __builtin_prefetch(bytes + at);
+}
+
 void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& detailed,
                        std::int64_t first, std::int64_t last, LastDraws& out) {
     RecentKeys recent;
@@ -499,6 +511,8 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
         const std::int64_t m = counts.attributeCount;
         walked += positionsWalked(doc, detailed, p);
         const auto row = doc.pointLists.row(p);
+        if (p > first)
+            prefetchWalked(doc, detailed, p - 1);
         if (detailed[static_cast<std::size_t>(p)]) {
             // The loop of lines() counts down from n + m - 1 and skips every
             // fourth position, so backwards is upwards here.
