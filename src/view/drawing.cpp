@@ -13,6 +13,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quenmarsh::view {
 
 namespace {
@@ -282,6 +286,19 @@ private:
     std::array<Slot, kSlots> slots_{};
 };
 
+// Whether the sixteen positions from a hold what the sixteen from b hold.
+bool sixteenSame(const std::int16_t* a, const std::int16_t* b) {
+#if defined(__SSE2__)
+    const auto* x = reinterpret_cast<const __m128i*>(a);
+    const auto* y = reinterpret_cast<const __m128i*>(b);
+    const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(x), _mm_loadu_si128(y));
+    const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(x + 1), _mm_loadu_si128(y + 1));
+    return _mm_movemask_epi8(_mm_and_si128(low, high)) == 0xFFFF;
+#else
+    return std::memcmp(a, b, 32) == 0;
+#endif
+}
+
 // How many positions j = from, from + step, ... (while j + step * count
 // stays within [lo, hi]) hold the vertex that position j + shift holds; it
 // stops at the first that does not.
@@ -295,15 +312,19 @@ std::int64_t sameAhead(std::span<const std::int16_t> row, std::int64_t from, std
     if (from < first || from > last)
         return 0;
     const std::int64_t room = step > 0 ? last - from + 1 : from - first + 1;
-    // Whole rows of a ring compare four positions at a time.
+    // Whole rows of a ring compare sixteen positions at a time, then four.
     const std::int16_t* at = row.data() + from;
     std::int64_t count = 0;
     if (step > 0) {
+        while (count + 16 <= room && sixteenSame(at + count, at + count + shift))
+            count += 16;
         while (count + 4 <= room && std::memcmp(at + count, at + count + shift, 8) == 0)
             count += 4;
         while (count < room && at[count] == at[count + shift])
             ++count;
     } else {
+        while (count + 16 <= room && sixteenSame(at - count - 15, at - count - 15 + shift))
+            count += 16;
         while (count + 4 <= room && std::memcmp(at - count - 3, at - count - 3 + shift, 8) == 0)
             count += 4;
         while (count < room && at[-count] == at[-count + shift])

@@ -639,6 +639,36 @@ TEST(DrawingOnce, KeepsTheLastDrawOfEveryPairWhereRowsRepeat) {
     }
 }
 
+TEST(DrawingOnce, StopsAtAChangeHoweverNearWhereTheRepeatIsFound) {
+    // An outline and detail lines that each walk a ring round and round,
+    // with one position changed, at every place in turn, in polygons drawn
+    // detailed and not. The walk jumps over what repeats once it meets a
+    // pair again, comparing many positions at once: it must stop at the
+    // change wherever that lies, right next to where the repeat was found
+    // or at any place within a comparison.
+    // The rings are longer than a comparison is wide, as the lines of a
+    // detail ring of five come round again every twenty positions.
+    TerrainDocument doc = everyVertexApart();
+    constexpr int n = 90, m = 110;
+    doc.polygonCount = 2 * (n + m);
+    for (int p = 1; p <= doc.polygonCount; ++p) {
+        doc.polygonCounts[p] = {n, m};
+        // Rings of its own, so that the walk meets their pairs afresh.
+        const int changed = (p + 1) / 2, ring = 30 * p;
+        for (int j = 1; j <= n + m; ++j)
+            doc.pointLists.set(p, j, static_cast<std::int16_t>(j == changed ? 32000 - p
+                                                                : j <= n  ? ring + j % 17
+                                                                          : ring + 20 + j % 5));
+    }
+    Lines once, every;
+    once.onlyPixels = true;
+    showPolygons(doc, once);
+    showPolygons(doc, every);
+    const std::vector<Line> want = lastDrawOfEachPair(every.drawn);
+    EXPECT_TRUE(once.drawn == want) << once.drawn.size() << " lines drawn, " << want.size()
+                                    << " wanted";
+}
+
 TEST(DrawingOnce, OutlinesAllOverTheCityKeepEveryLastDraw) {
     // Outlines that join vertices at random, so that nearly every pair is
     // new, and some polygons that walk an earlier one's row again: past a
