@@ -85,6 +85,8 @@ int runRender(const QStringList& arguments) {
     LoadedTerrain terrain;
     if (!loadTerrainFileOrReport(files[0], terrain, false))
         return kFileFailed;
+    // The drawing never reads the file's bytes: their memory goes back
+    // before the picture's is taken.
     terrain.bytes = {};
     if (!square)
         square = quenmarsh::view::fittingExtent(terrain.doc);
