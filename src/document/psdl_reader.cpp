@@ -586,6 +586,62 @@ LoadResult readTerrain(std::span<const std::uint8_t> bytes, TerrainDocument& doc
     return result;
 }
 
+std::uint64_t readerExtent(
+    std::uint64_t fileSize,
+    const std::function<bool(std::uint64_t offset, std::uint8_t* out, std::size_t n)>& readAt) {
+    std::uint64_t at = 0;
+    // Counts that would take the reader past the end or into a refusal:
+    // then it gets the whole file and says what it says about it.
+    const auto i32 = [&](std::uint64_t offset, std::int32_t& value) {
+        std::uint8_t b[4];
+        if (offset + 4 > fileSize || !readAt(offset, b, 4))
+            return false;
+        value = loadI32(b);
+        return true;
+    };
+    std::int32_t n = 0;
+    if (!i32(psdl::kVertexCountOffset, n) || n > kMaxVertex)
+        return fileSize;
+    at = psdl::vertexSectionEnd(n);
+    std::int32_t heights = 0;
+    if (!i32(at, heights))
+        return fileSize;
+    at += 4 + 4 * static_cast<std::uint64_t>(std::max(heights, 0));
+    std::int32_t textures = 0;
+    if (!i32(at, textures) || textures < 1)
+        return fileSize;
+    at += 4;
+    // Name lengths, read a block at a time: a file may hold millions.
+    std::uint8_t block[4096];
+    std::uint64_t blockAt = 0;
+    std::size_t blockSize = 0;
+    for (std::int32_t j = 1; j < textures; ++j) {
+        if (at >= fileSize)
+            return fileSize;
+        if (at < blockAt || at >= blockAt + blockSize) {
+            blockAt = at;
+            blockSize =
+                static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, fileSize - at));
+            if (!readAt(blockAt, block, blockSize))
+                return fileSize;
+        }
+        at += 1 + block[at - blockAt];
+    }
+    std::int32_t polygons = 0;
+    if (!i32(at, polygons) || polygons < 1 || polygons - 1 > kMaxPolygonCounts)
+        return fileSize;
+    at += 8;
+    for (std::int32_t p = 1; p < polygons; ++p) {
+        std::int32_t outline = 0;
+        std::int32_t attributes = 0;
+        if (!i32(at, outline) || !i32(at + 4, attributes))
+            return fileSize;
+        at += 8 + 4 * static_cast<std::uint64_t>(std::max(outline, 0)) +
+              2 * static_cast<std::uint64_t>(std::max(attributes, 0));
+    }
+    return std::min(at, fileSize);
+}
+
 std::string vertexRowText(std::int64_t vertex) {
     // "00000" followed by the number, cut to its last six characters.
     char digits[32] = {'0', '0', '0', '0', '0'};

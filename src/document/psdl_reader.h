@@ -37,7 +37,7 @@ struct LoadError {
     std::uint64_t offset = 0; // byte at which the offending field starts (or the file ends)
     std::string field;        // what was being read, e.g. "attribute word 5 of polygon 17"
     std::string message;      // the whole sentence for a person, e.g.
-                              // "file ends at byte 1388 while reading attribute word 5 of polygon 17"
+                         // "file ends at byte 1388 while reading attribute word 5 of polygon 17"
 };
 
 // Rows appended to the window's lists by a load, each list in its order.
@@ -69,6 +69,17 @@ struct LoadResult {
 // lists start from zeros). On failure `doc` is untouched.
 LoadResult readTerrain(std::span<const std::uint8_t> bytes, TerrainDocument& doc,
                        const LoadOptions& options = {});
+
+// How many of a file's first bytes readTerrain() looks at: the file from its
+// start to the end of the last polygon record, found from the counts and the
+// name lengths alone. A tool can then read only that part and leave the rest
+// of the file, which no load looks at, on disk. `readAt(offset, out, n)`
+// reads n bytes at offset, false when it cannot. When the file ends first,
+// or holds a count the reader refuses, the answer is the whole `fileSize`, so
+// the reader sees the same bytes it would see in the whole file.
+std::uint64_t readerExtent(
+    std::uint64_t fileSize,
+    const std::function<bool(std::uint64_t offset, std::uint8_t* out, std::size_t n)>& readAt);
 
 // The six-digit row of the vertex list for a vertex number ("000012").
 std::string vertexRowText(std::int64_t vertex);

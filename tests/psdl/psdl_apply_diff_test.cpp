@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -50,6 +52,20 @@ QByteArray expectedSave(const QByteArray& source, const QJsonObject& dump) {
                       static_cast<qsizetype>(composed.bytes.size()));
 }
 
+// `file` with its vertex section cut or grown to `count` records; records
+// added are (1, 3, 2) as stored, X Y Z = 1 2 3.
+QByteArray withVertexCount(const QByteArray& file, qint32 count) {
+    qint32 had = 0;
+    std::memcpy(&had, file.constData() + 8, 4);
+    QByteArray out = file.left(8);
+    out.append(reinterpret_cast<const char*>(&count), 4);
+    out += file.mid(12, 12 * std::min(had, count));
+    for (qint32 v = had; v < count; ++v)
+        for (const float r : {1.0f, 3.0f, 2.0f})
+            out.append(reinterpret_cast<const char*>(&r), 4);
+    return out + file.mid(12 + 12 * had);
+}
+
 // psdl with `input` on its standard input.
 ToolRun psdlWithInput(const QStringList& arguments, const QByteArray& input) {
     QProcess process;
@@ -65,13 +81,13 @@ ToolRun psdlWithInput(const QStringList& arguments, const QByteArray& input) {
     return run;
 }
 
-// One vertex (1.5, height 2, -3), no heights, no textures, no polygons.
-QByteArray fractionalFile() {
+// One vertex (x, height 2, -3), no heights, no textures, no polygons.
+QByteArray fractionalFile(float x = 1.5f) {
     QByteArray file("PS\0\0\0\0\0\0", 8);
     auto i32 = [&](qint32 v) { file.append(reinterpret_cast<const char*>(&v), 4); };
     auto f32 = [&](float v) { file.append(reinterpret_cast<const char*>(&v), 4); };
     i32(1);
-    f32(1.5f);
+    f32(x);
     f32(2.0f);
     f32(-3.0f);
     i32(0);
@@ -173,14 +189,20 @@ TEST_F(PsdlEdit, ApplyWritesWhatTheSaveComposes) {
     }
 }
 
-TEST_F(PsdlEdit, ApplyRoundsAFractionalSourceAsSaveDoes) {
-    const QString fractional = path("fractional.psdl");
-    putFile(fractional, fractionalFile());
-    putFile(path("edits.json"), QJsonDocument(dumpOf(fractional)).toJson());
-    ASSERT_EQ(
-        psdltest::runPsdl({"apply", fractional, path("edits.json"), path("dst.psdl")}).exitCode, 0);
-    ASSERT_EQ(psdltest::runPsdl({"resave", fractional, path("resaved.psdl")}).exitCode, 0);
-    EXPECT_EQ(fileBytes(path("dst.psdl")), fileBytes(path("resaved.psdl")));
+// The unchanged dump of a source gives what resave gives: for a real that
+// rounds, and for a value past 2^24 that a 32-bit real holds exactly.
+TEST_F(PsdlEdit, ApplyOfTheUnchangedDumpIsAResave) {
+    for (const float x : {1.5f, 16777218.0f, -2147483520.0f}) {
+        SCOPED_TRACE(x);
+        const QString source = path("source.psdl");
+        putFile(source, fractionalFile(x));
+        putFile(path("edits.json"), QJsonDocument(dumpOf(source)).toJson());
+        const ToolRun run =
+            psdltest::runPsdl({"apply", source, path("edits.json"), path("dst.psdl")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        ASSERT_EQ(psdltest::runPsdl({"resave", source, path("resaved.psdl")}).exitCode, 0);
+        EXPECT_EQ(fileBytes(path("dst.psdl")), fileBytes(path("resaved.psdl")));
+    }
 }
 
 TEST_F(PsdlEdit, ApplyRefusesBadEditsAndWritesNothing) {
@@ -199,7 +221,21 @@ TEST_F(PsdlEdit, ApplyRefusesBadEditsAndWritesNothing) {
          "vertexY[0] (vertex 1): 3000000000 is outside the 32-bit range"},
         {{},
          [](QJsonObject& d) { d["vertexZ"] = setAt(d["vertexZ"].toArray(), 39, -16777217); },
-         "vertexZ[39] (vertex 40): -16777217 is larger in magnitude than 16777216"},
+         "vertexZ[39] (vertex 40): -16777217 cannot be saved exactly: the nearest number a "
+         "32-bit real holds is -16777216"},
+        {{},
+         [](QJsonObject& d) { d["vertexX"] = setAt(d["vertexX"].toArray(), 1, 16777219); },
+         "vertexX[1] (vertex 2): 16777219 cannot be saved exactly: the nearest number a 32-bit "
+         "real holds is 16777220"},
+        {{},
+         [](QJsonObject& d) {
+             QJsonArray polygons = d["polygons"].toArray();
+             QJsonObject first = polygons[0].toObject();
+             first["comment"] = "kerb";
+             polygons[0] = first;
+             d["polygons"] = polygons;
+         },
+         "polygons[0].comment is not in the source: only vertex coordinates can be changed"},
         {{},
          [](QJsonObject& d) { d["vertexX"] = setAt(d["vertexX"].toArray(), 2, "12"); },
          "vertexX[2] (vertex 3): \"12\" is not a number"},
@@ -307,6 +343,8 @@ TEST_F(PsdlEdit, DiffSaysWhatChanged) {
     };
     QJsonObject moved = dump_;
     moved["vertexX"] = setAt(xs, 4, xs.at(4).toInt() + 3);
+    const QByteArray fewer = withVertexCount(a, 38);
+    const QByteArray more = withVertexCount(a, 42);
     const qsizetype name = a.indexOf("street_asphalt");
     ASSERT_GT(name, 0);
     QByteArray renamed = a;
@@ -340,6 +378,21 @@ TEST_F(PsdlEdit, DiffSaysWhatChanged) {
               " of A (texture section) and byte " + QByteArray::number(name) +
               " of B (texture section)",
           "terrains differ: 0 vertices, the rest differs"}},
+        {"two vertices fewer in B",
+         fewer,
+         1,
+         {"vertex 39: " + vertexText(38, 0) + " -> (none)",
+          "vertex 40: " + vertexText(39, 0) + " -> (none)",
+          "everything else differs, first at byte 8 of A (file header) and byte 8 of B (file "
+          "header)",
+          "terrains differ: 2 vertices, the rest differs"}},
+        {"two vertices more in B",
+         more,
+         1,
+         {"vertex 41: (none) -> X 1 Y 2 Z 3", "vertex 42: (none) -> X 1 Y 2 Z 3",
+          "everything else differs, first at byte 8 of A (file header) and byte 8 of B (file "
+          "header)",
+          "terrains differ: 2 vertices, the rest differs"}},
         {"bytes after the terrain",
          a + "more",
          1,
@@ -366,14 +419,30 @@ TEST_F(PsdlEdit, DiffSaysWhatChanged) {
 }
 
 TEST_F(PsdlEdit, DiffComparesTheRealsTheFileHolds) {
-    // A save rounds 1.5 to 2: the file changed although the tables read the same.
-    const QString fractional = path("fractional.psdl");
-    putFile(fractional, fractionalFile());
-    ASSERT_EQ(psdltest::runPsdl({"resave", fractional, path("b.psdl")}).exitCode, 0);
-    const ToolRun run = psdltest::runPsdl({"diff", fractional, path("b.psdl")});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.out.startsWith("vertex 1: X 1.5 Y -3 Z 2 -> X 2 Y -3 Z 2\n"))
-        << run.out.toStdString();
+    // A save rounds 1.5 to 2 and writes -0 as 0: the file changed although
+    // the tables read the same.
+    struct Case {
+        float x;
+        QByteArray line;
+        QByteArray jsonX; // X of A as --json writes it
+    };
+    const Case cases[] = {
+        {1.5f, "vertex 1: X 1.5 Y -3 Z 2 -> X 2 Y -3 Z 2\n", "1.5"},
+        {-0.0f, "vertex 1: X -0 Y -3 Z 2 -> X 0 Y -3 Z 2\n", "-0.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const QString a = path("a.psdl");
+        putFile(a, fractionalFile(c.x));
+        ASSERT_EQ(psdltest::runPsdl({"resave", a, path("b.psdl")}).exitCode, 0);
+        const ToolRun run = psdltest::runPsdl({"diff", a, path("b.psdl")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.out.startsWith(c.line)) << run.out.toStdString();
+        const ToolRun json = psdltest::runPsdl({"diff", "--json", a, path("b.psdl")});
+        EXPECT_EQ(json.exitCode, 1);
+        EXPECT_TRUE(json.out.contains("\"vertices\":[{\"a\":[" + c.jsonX + ","))
+            << json.out.toStdString();
+    }
 }
 
 TEST_F(PsdlEdit, DiffJsonServesScripts) {
@@ -403,6 +472,22 @@ TEST_F(PsdlEdit, DiffJsonServesScripts) {
     EXPECT_EQ(out["firstRestDifference"].toObject()["offsetB"].toInteger(), a.size());
     EXPECT_EQ(out["firstRestDifference"].toObject()["sectionB"].toString(), "rest of the file");
     EXPECT_EQ(out["titleTrailers"].toObject(), (QJsonObject{{"a", 0}, {"b", 0}}));
+
+    // Every vertex only one file has, with null on the other side.
+    putFile(path("fewer.psdl"), withVertexCount(a, 38));
+    const ToolRun fewer = psdltest::runPsdl({"diff", "--json", src_, path("fewer.psdl")});
+    EXPECT_EQ(fewer.exitCode, 1);
+    const QJsonObject lost = QJsonDocument::fromJson(fewer.out).object();
+    EXPECT_EQ(lost["vertexCount"].toObject(), (QJsonObject{{"a", 40}, {"b", 38}}));
+    const QJsonArray gone = lost["vertices"].toArray();
+    ASSERT_EQ(gone.size(), 2) << fewer.out.toStdString();
+    for (qsizetype i = 0; i < 2; ++i) {
+        const QJsonObject vertex = gone.at(i).toObject();
+        EXPECT_EQ(vertex["vertex"].toInt(), 39 + i);
+        EXPECT_EQ(vertex["a"].toArray().at(0).toInt(),
+                  dump_["vertexX"].toArray().at(38 + i).toInt());
+        EXPECT_TRUE(vertex["b"].isNull());
+    }
 
     const ToolRun same = psdltest::runPsdl({"diff", "--json", src_, src_});
     EXPECT_EQ(same.exitCode, 0);

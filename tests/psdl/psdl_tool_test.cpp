@@ -125,17 +125,27 @@ TEST_F(PsdlTool, CheckAndDumpReportDamagedFiles) {
     const QByteArray good = fileBytes(tiny_);
     putFile(path("cut.psdl"), good.left(good.size() - 40));
     putFile(path("wrong.psdl"), "XY" + good.mid(2));
+    putFile(path("empty.psdl"), "");
 
-    const ToolRun check =
-        psdl({"check", tiny_, path("cut.psdl"), path("wrong.psdl"), path("missing.psdl")});
+    const ToolRun check = psdl({"check", tiny_, path("cut.psdl"), path("wrong.psdl"),
+                                path("missing.psdl"), path("empty.psdl")});
     EXPECT_EQ(check.exitCode, 1);
     const QList<QByteArray> lines = check.out.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 4) << check.out.toStdString();
+    ASSERT_EQ(lines.size(), 5) << check.out.toStdString();
     EXPECT_EQ(lines[0], tiny_.toUtf8() + ": ok");
     EXPECT_TRUE(lines[1].startsWith(path("cut.psdl").toUtf8() + ": "));
     EXPECT_TRUE(lines[1].contains("ends at byte")) << lines[1].toStdString();
-    EXPECT_EQ(lines[2], path("wrong.psdl").toUtf8() + ": Error: Wrong file format");
+    // The editor's own row, and what was found instead of "PS".
+    EXPECT_EQ(lines[2], path("wrong.psdl").toUtf8() +
+                            ": Error: Wrong file format: it begins with 0x58 0x59 (\"XY\"), "
+                            "not \"PS\"");
     EXPECT_TRUE(lines[3].startsWith(path("missing.psdl").toUtf8() + ": "));
+    EXPECT_EQ(lines[4],
+              path("empty.psdl").toUtf8() + ": Error: Wrong file format: the file is empty");
+    const ToolRun wrongDump = psdl({"dump", path("wrong.psdl")});
+    EXPECT_EQ(wrongDump.exitCode, 1);
+    EXPECT_TRUE(wrongDump.err.contains("Error: Wrong file format: it begins with 0x58 0x59"))
+        << wrongDump.err.toStdString();
 
     EXPECT_EQ(psdl({"check", tiny_}).exitCode, 0);
 
@@ -210,6 +220,12 @@ TEST(PsdlUsage, HelpAndVersion) {
     const ToolRun generateHelp = psdl({"generate", "--help"});
     EXPECT_EQ(generateHelp.exitCode, 0);
     EXPECT_TRUE(generateHelp.out.contains("--seed"));
+
+    // The usage lines name the program as a user types it, not by the path
+    // it was started from.
+    EXPECT_TRUE(help.out.startsWith("Usage: psdl [options]")) << help.out.toStdString();
+    EXPECT_TRUE(generateHelp.out.startsWith("Usage: psdl generate [options]"))
+        << generateHelp.out.toStdString();
 }
 
 } // namespace

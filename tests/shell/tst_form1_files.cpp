@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -18,6 +19,8 @@
 #include <QToolButton>
 #include <QWindow>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <span>
 
@@ -203,7 +206,7 @@ void Form1FilesTest::openGeneratedTown() {
 }
 
 void Form1FilesTest::openFailure_data() {
-    QTest::addColumn<QByteArray>("bytes"); // empty: no such file
+    QTest::addColumn<QByteArray>("bytes"); // null: no such file
     QTest::addColumn<QStringList>("list2");
     QTest::addColumn<bool>("captionNamesFile");
     QTest::addColumn<QString>("reason");
@@ -221,6 +224,8 @@ void Form1FilesTest::openFailure_data() {
         << good.left(9) << QStringList{} << false << QStringLiteral("file ends at byte 9");
     QTest::newRow("no such file") << QByteArray() << QStringList{} << false
                                   << QStringLiteral("Could not open");
+    QTest::newRow("empty file") << QByteArray("") << QStringList{"Error: Wrong file format"} << true
+                                << QStringLiteral("is empty");
 }
 
 void Form1FilesTest::openFailure() {
@@ -233,7 +238,7 @@ void Form1FilesTest::openFailure() {
     QVERIFY(writeFile(good, smallTown()));
     const QString bad = dir_.filePath(QStringLiteral("bad %1.psdl").arg(QTest::currentDataTag()));
     QFile::remove(bad);
-    if (!bytes.isEmpty())
+    if (!bytes.isNull())
         QVERIFY(writeFile(bad, bytes));
 
     auto w = shownWindow();
@@ -420,21 +425,39 @@ void Form1FilesTest::failedSave() {
 void Form1FilesTest::saveAfterSourceChanged_data() {
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("told");
-    QTest::newRow("unchanged") << QStringLiteral("none") << false;
-    QTest::newRow("the same bytes written again") << QStringLiteral("same") << false;
-    QTest::newRow("replaced by another file") << QStringLiteral("replace") << true;
-    QTest::newRow("removed") << QStringLiteral("remove") << true;
-    QTest::newRow("our own save onto it") << QStringLiteral("ownSave") << false;
+    QTest::addColumn<bool>("large"); // a source of several of the pieces it is compared in
+    QTest::newRow("unchanged") << QStringLiteral("none") << false << false;
+    QTest::newRow("the same bytes written again") << QStringLiteral("same") << false << false;
+    QTest::newRow("replaced by another file") << QStringLiteral("replace") << true << false;
+    QTest::newRow("removed") << QStringLiteral("remove") << true << false;
+    QTest::newRow("our own save onto it") << QStringLiteral("ownSave") << false << false;
     QTest::newRow("replaced after our own save onto it")
-        << QStringLiteral("ownSave replace") << true;
+        << QStringLiteral("ownSave replace") << true << false;
+    QTest::newRow("unchanged, larger than a piece") << QStringLiteral("none") << false << true;
+    QTest::newRow("a vertex moved in place, same length")
+        << QStringLiteral("vertex in place") << true << false;
+    QTest::newRow("a byte past the first piece rewritten in place")
+        << QStringLiteral("tail in place") << true << true;
+    QTest::newRow("replaced by a FIFO") << QStringLiteral("fifo") << true << false;
 }
 
 void Form1FilesTest::saveAfterSourceChanged() {
     QFETCH(QString, change);
     QFETCH(bool, told);
+    QFETCH(bool, large);
 
     QTemporaryDir dir;
-    const QByteArray sourceBytes = generated(40, 6, 3);
+    QByteArray sourceBytes = generated(40, 6, 3);
+    if (large) {
+        // A tail of 3 MiB that repeats nowhere: no piece equals another.
+        QByteArray tail(3 << 20, Qt::Uninitialized);
+        std::uint32_t state = 12345;
+        for (char& c : tail) {
+            state = state * 1664525u + 1013904223u;
+            c = static_cast<char>(state >> 24);
+        }
+        sourceBytes += tail;
+    }
     const QString source = dir.filePath(QStringLiteral("town.psdl"));
     QVERIFY(writeFile(source, sourceBytes));
     auto w = shownWindow();
@@ -466,6 +489,24 @@ void Form1FilesTest::saveAfterSourceChanged() {
     }
     if (change == QLatin1String("remove"))
         QVERIFY(QFile::remove(source));
+    if (change.endsWith(QLatin1String("in place"))) {
+        // As another program that moves a vertex does: the same file, the
+        // same length, a few bytes new.
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 at =
+            change.startsWith(QLatin1String("vertex")) ? 12 + 12 * 3 : sourceBytes.size() - 100;
+        QVERIFY(file.seek(at));
+        const char moved[4] = {char(sourceBytes[at] ^ 0x40), 1, 2, 3};
+        QCOMPARE(file.write(moved, 4), 4);
+        file.close();
+        QCOMPARE(QFileInfo(source).size(), sourceBytes.size());
+    }
+    if (change == QLatin1String("fifo")) {
+        // Opening a FIFO with no writer would wait for one for ever.
+        QVERIFY(QFile::remove(source));
+        QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+    }
 
     const QString dest = dir.filePath(QStringLiteral("out.psdl"));
     w->dialogs->saveAnswers.push_back(dest);

@@ -20,8 +20,10 @@ namespace psdltool {
 
 namespace {
 
-// A value a saved 32-bit real holds exactly: every whole number up to 2^24.
-constexpr double kLargestExactMagnitude = 16777216.0;
+// Edits larger than this are refused, so that an endless stream (a device,
+// a pipe that never ends) cannot take all memory. The largest dump of a
+// valid file is about 82 MB.
+constexpr qint64 kEditsLimit = qint64{128} << 20;
 
 const QString kOnlyVertices = QStringLiteral(": only vertex coordinates can be changed");
 
@@ -87,9 +89,12 @@ std::optional<QString> firstDifference(const QJsonValue& source, const QJsonValu
 }
 
 // One coordinate table from the edits: `count` whole numbers that a save
-// writes exactly. Otherwise the reason, naming the field and the vertex.
+// writes exactly, or that the source itself holds at that place. Otherwise
+// the reason, naming the field and the vertex.
 std::optional<QString> readCoordinates(const QJsonObject& edits, const QString& field,
-                                       std::int32_t count, std::vector<std::int32_t>& out) {
+                                       std::int32_t count,
+                                       const quenmarsh::ZeroedTable<std::int32_t>& held,
+                                       std::vector<std::int32_t>& out) {
     const QJsonValue value = edits.value(field);
     if (value.isUndefined())
         return field + QStringLiteral(" is missing");
@@ -117,10 +122,15 @@ std::optional<QString> readCoordinates(const QJsonObject& edits, const QString& 
         if (number < std::numeric_limits<std::int32_t>::min() ||
             number > std::numeric_limits<std::int32_t>::max())
             return where + QStringLiteral(" is outside the 32-bit range");
-        if (std::fabs(number) > kLargestExactMagnitude)
-            return where + QStringLiteral(" is larger in magnitude than 16777216, so the "
-                                          "saved 32-bit real could not hold it exactly");
-        out[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(number);
+        const auto value = static_cast<std::int32_t>(number);
+        // A 32-bit real holds every whole number up to 2^24, and past it
+        // only some; what the source holds it can always hold again.
+        const auto saved = static_cast<double>(static_cast<float>(value));
+        if (value != held[static_cast<std::size_t>(i) + 1] && saved != number)
+            return where + QStringLiteral(" cannot be saved exactly: the nearest number a 32-bit "
+                                          "real holds is %1")
+                               .arg(static_cast<qlonglong>(saved));
+        out[static_cast<std::size_t>(i)] = value;
     }
     return std::nullopt;
 }
@@ -139,8 +149,11 @@ std::optional<QString> takeEdits(const QJsonObject& source, const QJsonObject& e
                          [&](const char* v) { return field == QLatin1String(v); });
         if (vertexField != kVertexFields.end()) {
             const auto index = static_cast<std::size_t>(vertexField - kVertexFields.begin());
-            if (auto error =
-                    readCoordinates(edits, field, std::max(doc.vertexCount, 0), tables[index]))
+            const quenmarsh::ZeroedTable<std::int32_t>& held = index == 0   ? doc.vertexX
+                                                               : index == 1 ? doc.vertexY
+                                                                            : doc.vertexZ;
+            if (auto error = readCoordinates(edits, field, std::max(doc.vertexCount, 0), held,
+                                             tables[index]))
                 return error;
             continue;
         }
@@ -160,17 +173,13 @@ std::optional<QString> takeEdits(const QJsonObject& source, const QJsonObject& e
 }
 
 bool readEdits(const QString& path, QByteArray& out) {
-    if (path == QLatin1String("-")) {
-        QFile in;
-        if (!in.open(stdin, QIODevice::ReadOnly)) {
-            printError(QStringLiteral("cannot read standard input"));
-            return false;
-        }
-        out = in.readAll();
-        return true;
-    }
-    if (auto error = quenmarsh::shell::readWholeFile(path, out)) {
+    if (auto error = quenmarsh::shell::readStream(path, out, kEditsLimit)) {
         printError(error->message);
+        return false;
+    }
+    if (out.isEmpty()) {
+        printError(QStringLiteral("%1: it is empty, not a dump; nothing written")
+                       .arg(path == QLatin1String("-") ? QStringLiteral("standard input") : path));
         return false;
     }
     return true;
@@ -185,8 +194,10 @@ int runApply(const QStringList& arguments) {
                        "what the editor's Save writes for SRC with those coordinates. EDITS is "
                        "the output of 'psdl dump SRC' with some of vertexX, vertexY and vertexZ "
                        "changed; everything else in it must still equal SRC's dump (vertexLabels "
-                       "may be stale or left out). Every coordinate must be a whole number of "
-                       "magnitude at most 16777216. On any refusal nothing is written. DST may "
+                       "may be stale or left out). Every coordinate must be a whole number that "
+                       "a 32-bit real holds exactly (any up to 16777216 in magnitude, and past "
+                       "that every value SRC itself holds). EDITS may be a pipe; at most 128 MiB "
+                       "are read. On any refusal nothing is written. DST may "
                        "be SRC; it is replaced only once the new file is complete."));
     parser.addPositionalArgument(QStringLiteral("SRC"),
                                  QStringLiteral("The terrain file to load."));

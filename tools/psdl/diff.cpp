@@ -7,12 +7,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace psdltool {
 
@@ -53,17 +57,27 @@ Sections sectionsOf(const LoadedTerrain& terrain) {
         const quenmarsh::PolygonCounts counts = doc.countsOf(p);
         s.rest += 8 + 4 * atLeastZero(counts.outlineCount) + 2 * atLeastZero(counts.attributeCount);
     }
-    s.end = static_cast<std::uint64_t>(terrain.bytes.size());
+    s.end = terrain.fileSize;
     s.trailers = s.end;
     // Only whole trailers, and only after the terrain proper: a trailer's
-    // letters inside a polygon record are data.
-    const std::string_view bytes(reinterpret_cast<const char*>(terrain.bytes.data()),
-                                 terrain.bytes.size());
-    while (s.trailers >= s.rest + psdl::kTitleTrailer.size() &&
-           bytes.substr(s.trailers - psdl::kTitleTrailer.size(), psdl::kTitleTrailer.size()) ==
-               psdl::kTitleTrailer) {
-        s.trailers -= psdl::kTitleTrailer.size();
-        ++s.trailerCount;
+    // letters inside a polygon record are data. Read from the end back, a
+    // block of trailers at a time.
+    const std::size_t t = psdl::kTitleTrailer.size();
+    std::vector<std::uint8_t> block(t * 4096);
+    const quenmarsh::shell::SaveSource source = terrain.source();
+    while (s.trailers >= s.rest + t) {
+        const std::uint64_t units = std::min<std::uint64_t>(4096, (s.trailers - s.rest) / t);
+        const std::uint64_t from = s.trailers - units * t;
+        if (source.read(from, {block.data(), static_cast<std::size_t>(units * t)}))
+            break;
+        for (std::uint64_t u = units; u > 0; --u) {
+            const std::string_view unit(reinterpret_cast<const char*>(block.data()) + (u - 1) * t,
+                                        t);
+            if (unit != psdl::kTitleTrailer)
+                return s;
+            s.trailers -= t;
+            ++s.trailerCount;
+        }
     }
     return s;
 }
@@ -82,18 +96,58 @@ QString sectionName(const Sections& s, std::uint64_t offset) {
     return QStringLiteral("end of the terrain");
 }
 
-// Everything but the vertex section and the trailers: the header, then the
-// file tail up to the trailers.
-QByteArray restOf(const LoadedTerrain& terrain, const Sections& s) {
-    const auto* bytes = reinterpret_cast<const char*>(terrain.bytes.data());
-    return QByteArray(bytes, static_cast<qsizetype>(psdl::kHeaderSize)) +
-           QByteArray(bytes + s.heights, static_cast<qsizetype>(s.trailers - s.heights));
+// Everything but the vertex section and the trailers is "the rest": the
+// header, then the file tail up to the trailers. Its length:
+std::uint64_t restLength(const Sections& s) {
+    return psdl::kHeaderSize + (s.trailers - s.heights);
 }
 
-// The file offset of position i of restOf().
-std::uint64_t fileOffset(const Sections& s, qsizetype i) {
-    const auto at = static_cast<std::uint64_t>(i);
-    return at < psdl::kHeaderSize ? at : s.heights + (at - psdl::kHeaderSize);
+// The file offset of position i of the rest.
+std::uint64_t fileOffset(const Sections& s, std::uint64_t i) {
+    return i < psdl::kHeaderSize ? i : s.heights + (i - psdl::kHeaderSize);
+}
+
+// The first position at which the rests of a and b differ, compared a piece
+// at a time from the files; empty when they are the same. The reason when a
+// file can no longer be read.
+struct RestComparison {
+    std::optional<std::uint64_t> mismatch;
+    std::optional<QString> problem;
+};
+
+RestComparison compareRests(const LoadedTerrain& a, const Sections& sa, const LoadedTerrain& b,
+                            const Sections& sb) {
+    RestComparison result;
+    const std::uint64_t lengthA = restLength(sa);
+    const std::uint64_t lengthB = restLength(sb);
+    const std::uint64_t common = std::min(lengthA, lengthB);
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::vector<std::uint8_t> pieceA(kPiece), pieceB(kPiece);
+    const quenmarsh::shell::SaveSource sourceA = a.source();
+    const quenmarsh::shell::SaveSource sourceB = b.source();
+    for (std::uint64_t i = 0; i < common;) {
+        // The header alone, then the tail: a piece never spans the vertex section.
+        const std::uint64_t limit = i < psdl::kHeaderSize ? psdl::kHeaderSize : common;
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, limit - i));
+        if (auto problem = sourceA.read(fileOffset(sa, i), {pieceA.data(), n})) {
+            result.problem = *problem;
+            return result;
+        }
+        if (auto problem = sourceB.read(fileOffset(sb, i), {pieceB.data(), n})) {
+            result.problem = *problem;
+            return result;
+        }
+        const auto at = std::mismatch(
+            pieceA.begin(), pieceA.begin() + static_cast<std::ptrdiff_t>(n), pieceB.begin());
+        if (at.first != pieceA.begin() + static_cast<std::ptrdiff_t>(n)) {
+            result.mismatch = i + static_cast<std::uint64_t>(at.first - pieceA.begin());
+            return result;
+        }
+        i += n;
+    }
+    if (lengthA != lengthB)
+        result.mismatch = common;
+    return result;
 }
 
 // A vertex as the file stores it, X Y Z, the reals unrounded: a file whose
@@ -107,19 +161,42 @@ std::optional<Point> pointOf(const quenmarsh::TerrainDocument& doc, std::int32_t
     return Point{r[0], r[2], r[1]};
 }
 
+// As the file holds them: -0 and 0 are different bytes, and a save that
+// turns one into the other changed the file.
+bool sameBits(const std::optional<Point>& a, const std::optional<Point>& b) {
+    if (!a || !b)
+        return !a && !b;
+    for (std::size_t i = 0; i < 3; ++i)
+        if (std::bit_cast<std::uint32_t>((*a)[i]) != std::bit_cast<std::uint32_t>((*b)[i]))
+            return false;
+    return true;
+}
+
+QString realText(float value) {
+    if (value == 0 && std::signbit(value))
+        return QStringLiteral("-0");
+    return QString::fromStdString(quenmarsh::singleToText(value));
+}
+
 QString pointText(const std::optional<Point>& p) {
     if (!p)
         return QStringLiteral("(none)");
     return QStringLiteral("X %1 Y %2 Z %3")
-        .arg(QString::fromStdString(quenmarsh::singleToText((*p)[0])),
-             QString::fromStdString(quenmarsh::singleToText((*p)[1])),
-             QString::fromStdString(quenmarsh::singleToText((*p)[2])));
+        .arg(realText((*p)[0]), realText((*p)[1]), realText((*p)[2]));
 }
 
-QJsonValue pointJson(const std::optional<Point>& p) {
+// JSON has a -0 of its own, which Qt's writer prints as 0 and many
+// readers take for the integer 0; "-0.0" keeps the sign for every reader.
+QByteArray realJson(float value) {
+    if (value == 0 && std::signbit(value))
+        return "-0.0";
+    return QByteArray::number(static_cast<double>(value), 'g', QLocale::FloatingPointShortest);
+}
+
+QByteArray pointJson(const std::optional<Point>& p) {
     if (!p)
-        return QJsonValue(QJsonValue::Null);
-    return QJsonArray{(*p)[0], (*p)[1], (*p)[2]};
+        return "null";
+    return '[' + realJson((*p)[0]) + ',' + realJson((*p)[1]) + ',' + realJson((*p)[2]) + ']';
 }
 
 } // namespace
@@ -154,26 +231,29 @@ int runDiff(const QStringList& arguments) {
         return kBadUsage;
 
     QStringList lines;
-    QJsonArray vertices;
+    QByteArray vertices; // the JSON array's entries, written here to keep -0
+    qsizetype vertexCount = 0;
     const std::int32_t last = std::max({a.doc.vertexCount, b.doc.vertexCount, 0});
     for (std::int32_t v = 1; v <= last; ++v) {
         const std::optional<Point> before = pointOf(a.doc, v);
         const std::optional<Point> after = pointOf(b.doc, v);
-        if (before == after)
+        if (sameBits(before, after))
             continue;
         lines << QStringLiteral("vertex %1: %2 -> %3")
                      .arg(v)
                      .arg(pointText(before), pointText(after));
-        vertices.append(QJsonObject{{QStringLiteral("vertex"), v},
-                                    {QStringLiteral("a"), pointJson(before)},
-                                    {QStringLiteral("b"), pointJson(after)}});
+        vertices += (vertexCount++ == 0 ? "{\"a\":" : ",{\"a\":") + pointJson(before) +
+                    ",\"b\":" + pointJson(after) + ",\"vertex\":" + QByteArray::number(v) + '}';
     }
 
     const Sections sa = sectionsOf(a);
     const Sections sb = sectionsOf(b);
-    const QByteArray restA = restOf(a, sa);
-    const QByteArray restB = restOf(b, sb);
-    const bool restSame = restA == restB;
+    const RestComparison compared = compareRests(a, sa, b, sb);
+    if (compared.problem) {
+        printError(QStringLiteral("diff: %1").arg(*compared.problem));
+        return kBadUsage;
+    }
+    const bool restSame = !compared.mismatch;
     QJsonValue firstDifference(QJsonValue::Null);
     if (restSame) {
         lines << QStringLiteral(
@@ -181,10 +261,8 @@ int runDiff(const QStringList& arguments) {
                      .arg(sa.trailerCount)
                      .arg(sb.trailerCount);
     } else {
-        const auto mismatch = std::mismatch(restA.begin(), restA.end(), restB.begin(), restB.end());
-        const qsizetype i = mismatch.first - restA.begin();
-        const std::uint64_t offsetA = fileOffset(sa, i);
-        const std::uint64_t offsetB = fileOffset(sb, i);
+        const std::uint64_t offsetA = fileOffset(sa, *compared.mismatch);
+        const std::uint64_t offsetB = fileOffset(sb, *compared.mismatch);
         lines << QStringLiteral("everything else differs, first at byte %1 of A (%2) and byte %3 "
                                 "of B (%4)")
                      .arg(offsetA)
@@ -197,14 +275,13 @@ int runDiff(const QStringList& arguments) {
                                       {QStringLiteral("sectionB"), sectionName(sb, offsetB)}};
     }
 
-    const bool same = restSame && vertices.isEmpty();
+    const bool same = restSame && vertexCount == 0;
     if (same) {
         lines << QStringLiteral("same terrain");
     } else {
         lines << QStringLiteral("terrains differ: %1 %2, %3")
-                     .arg(vertices.size())
-                     .arg(vertices.size() == 1 ? QStringLiteral("vertex")
-                                               : QStringLiteral("vertices"))
+                     .arg(vertexCount)
+                     .arg(vertexCount == 1 ? QStringLiteral("vertex") : QStringLiteral("vertices"))
                      .arg(restSame ? QStringLiteral("the rest identical")
                                    : QStringLiteral("the rest differs"));
     }
@@ -214,12 +291,14 @@ int runDiff(const QStringList& arguments) {
             {QStringLiteral("same"), same},
             {QStringLiteral("vertexCount"), QJsonObject{{QStringLiteral("a"), a.doc.vertexCount},
                                                         {QStringLiteral("b"), b.doc.vertexCount}}},
-            {QStringLiteral("vertices"), vertices},
+            {QStringLiteral("vertices"), QJsonArray{}},
             {QStringLiteral("restIdentical"), restSame},
             {QStringLiteral("firstRestDifference"), firstDifference},
             {QStringLiteral("titleTrailers"), QJsonObject{{QStringLiteral("a"), sa.trailerCount},
                                                           {QStringLiteral("b"), sb.trailerCount}}}};
-        printOutRaw(QJsonDocument(out).toJson(QJsonDocument::Compact) + '\n');
+        QByteArray text = QJsonDocument(out).toJson(QJsonDocument::Compact);
+        text.replace("\"vertices\":[]", "\"vertices\":[" + vertices + ']');
+        printOutRaw(text + '\n');
     } else {
         printOutRaw((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     }

@@ -18,7 +18,7 @@ int runInfo(const QStringList& arguments) {
         return kFileFailed;
     for (const std::string& row : terrain.rows.list2)
         printOut(fromBytes(row));
-    printOut(QStringLiteral("FileSize = %1").arg(static_cast<qulonglong>(terrain.bytes.size())));
+    printOut(QStringLiteral("FileSize = %1").arg(static_cast<qulonglong>(terrain.fileSize)));
     return kSuccess;
 }
 

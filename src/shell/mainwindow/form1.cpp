@@ -714,9 +714,9 @@ void Form1::openPath(const QString& path) {
     refreshCanvas();
     selection_.documentLoaded = false;
 
-    channel1_.setFileName(path);
-    if (!channel1_.open(QIODevice::ReadOnly)) {
-        const QString reason = channel1_.errorString();
+    // Never blocks: a FIFO or a device is refused at once, saying what it is.
+    if (const auto error = openFileForReading(channel1_, path)) {
+        const QString reason = error->reason;
         channel1_.setFileName(QString());
         dialogs_->tell(this, titleText_,
                        QStringLiteral("Could not open %1:\n%2").arg(quoted(path), reason));
@@ -737,8 +737,11 @@ void Form1::openPath(const QString& path) {
         channel1_.setFileName(QString());
         // List2 is a hidden panel: say it where the user looks.
         dialogs_->tell(this, titleText_,
-                       QStringLiteral("%1 is not a terrain file: it does not begin with \"PS\".")
-                           .arg(quoted(path)));
+                       got == 0 ? QStringLiteral("%1 is empty: a terrain file begins with \"PS\".")
+                                      .arg(quoted(path))
+                                : QStringLiteral("%1 is not a terrain file: it does not begin "
+                                                 "with \"PS\".")
+                                      .arg(quoted(path)));
         return;
     }
 
@@ -814,18 +817,19 @@ void Form1::saveCommand() {
         // Whether it changed is looked at before the destination is written,
         // which may be the source.
         sourceChanged = sourceChangedOnDisk();
-        const ComposeResult composed = composeSave(loadedSource_.span(), document_);
-        if (!composed.ok())
-            failure = QString::fromStdString(composed.error->message);
-        else if (const auto error = writeFileAtomically(*dest, composed.bytes))
+        const QString onto = QFileInfo(*dest).canonicalFilePath();
+        const bool ontoSource =
+            !onto.isEmpty() && onto == QFileInfo(loadedPath_).canonicalFilePath();
+        // Streamed to the new file in order; short memory fails the save, and
+        // the document and its edits stay.
+        QByteArray digest;
+        if (const auto error = saveTerrain(*dest, SaveSource::whole(loadedSource_.span()),
+                                           document_, ontoSource ? &digest : nullptr))
             failure = error->message;
         else {
             setCaption(titleText_ + QStringLiteral(" [ ") + *dest + QStringLiteral(" ] "));
-            if (QFileInfo(*dest).canonicalFilePath() == QFileInfo(loadedPath_).canonicalFilePath())
-                savedOntoSource_ = QCryptographicHash::hash(
-                    QByteArrayView(reinterpret_cast<const char*>(composed.bytes.data()),
-                                   static_cast<qsizetype>(composed.bytes.size())),
-                    QCryptographicHash::Sha256);
+            if (ontoSource)
+                savedOntoSource_ = digest;
         }
         setProgress(0);
     }
@@ -841,32 +845,7 @@ void Form1::saveCommand() {
 }
 
 bool Form1::sourceChangedOnDisk() const {
-    // Compared a piece at a time, so that a large source costs no second copy.
-    QFile now(loadedPath_);
-    if (!now.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return true; // gone or unreadable: not what was loaded either
-    const bool ownSave = !savedOntoSource_.isEmpty();
-    if (!ownSave && now.size() != static_cast<qint64>(loadedSource_.size()))
-        return true;
-    QCryptographicHash digest(QCryptographicHash::Sha256);
-    QByteArray piece(1 << 20, Qt::Uninitialized);
-    std::size_t at = 0;
-    for (;;) {
-        const qint64 n = now.read(piece.data(), piece.size());
-        if (n < 0)
-            return true;
-        if (n == 0)
-            break;
-        const auto got = static_cast<std::size_t>(n);
-        if (ownSave) {
-            digest.addData(QByteArrayView(piece.constData(), n));
-        } else if (at + got > loadedSource_.size() ||
-                   std::memcmp(piece.constData(), loadedSource_.data() + at, got) != 0) {
-            return true;
-        }
-        at += got;
-    }
-    return ownSave ? digest.result() != savedOntoSource_ : at != loadedSource_.size();
+    return fileChangedOnDisk(loadedPath_, loadedSource_.span(), savedOntoSource_);
 }
 
 // ---------------------------------------------------------------------------
