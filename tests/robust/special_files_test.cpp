@@ -18,6 +18,7 @@
 #include "terrain_generator.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -34,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace robust;
 
@@ -52,7 +54,7 @@ struct ToolRun {
 // psdl with its standard input an empty pipe, its output to a pipe or to
 // `stdoutFile`; `childSetup` runs in the child before psdl starts.
 ToolRun psdl(const QStringList& arguments, std::function<void()> childSetup = {},
-         const QString& stdoutFile = {}) {
+             const QString& stdoutFile = {}) {
     QProcess process;
     if (childSetup)
         process.setChildProcessModifier(std::move(childSetup));
@@ -241,10 +243,12 @@ TEST_P(SpecialPath, AsEditsIsReadBoundedOrRefused) {
     expectNodeAsItWas();
 }
 
-TEST_P(SpecialPath, AsADestinationIsRefusedAndKept) {
+// Rows that are not a destination anyone may write to (the system's own
+// devices, a test's standard input) stay out of this table.
+using SpecialDestination = SpecialPath;
+
+TEST_P(SpecialDestination, IsRefusedAndKept) {
     const Node& row = GetParam();
-    if (row.asDestination == nullptr)
-        GTEST_SKIP() << "not a destination anyone may write to";
     if (!skip.empty())
         SKIP_UNLESS_CI(skip);
     const QList<QStringList> commands{
@@ -277,10 +281,20 @@ TEST_P(SpecialPath, AsADestinationIsRefusedAndKept) {
     expectNodeAsItWas();
 }
 
-INSTANTIATE_TEST_SUITE_P(Nodes, SpecialPath, ::testing::ValuesIn(kNodes),
-                         [](const ::testing::TestParamInfo<Node>& info) {
-                             return std::string(info.param.name);
-                         });
+std::string nodeName(const ::testing::TestParamInfo<Node>& info) {
+    return info.param.name;
+}
+
+std::vector<Node> destinations() {
+    std::vector<Node> rows;
+    for (const Node& node : kNodes)
+        if (node.asDestination != nullptr)
+            rows.push_back(node);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, SpecialPath, ::testing::ValuesIn(kNodes), nodeName);
+INSTANTIATE_TEST_SUITE_P(Nodes, SpecialDestination, ::testing::ValuesIn(destinations()), nodeName);
 
 // --- Memory that runs short --------------------------------------------------
 
@@ -291,18 +305,37 @@ constexpr bool kAddressLimitsWork = true;
 #endif
 
 // The largest terrain the generator makes (about 43 MB, all of it read by a
-// load) and its dump, made once.
+// load) and its dump. Each row runs in a process of its own, so the two are
+// made once per user and kept in the temporary folder: the generator always
+// makes the same bytes, and each file appears whole, by a rename.
 struct BigTown {
-    QTemporaryDir dir;
     QString file, edits;
     BigTown() {
-        file = dir.filePath(QStringLiteral("big.psdl"));
-        edits = dir.filePath(QStringLiteral("big.json"));
-        writeAll(file, toBytes(quenmarsh::generateTerrain({50000, 2000, 60, 3, true})));
-        QProcess dump;
-        dump.setStandardOutputFile(edits);
-        dump.start(QStringLiteral(PSDL_EXECUTABLE), {QStringLiteral("dump"), file});
-        dump.waitForFinished(60000);
+        // Beside the test, named after the psdl that dumps it: a new build
+        // of psdl makes a new dump.
+        const QString folder =
+            QCoreApplication::applicationDirPath() +
+            QStringLiteral("/robust-bigtown-%1")
+                .arg(QFileInfo(QStringLiteral(PSDL_EXECUTABLE)).lastModified().toSecsSinceEpoch());
+        QDir().mkpath(folder);
+        file = folder + QStringLiteral("/big.psdl");
+        edits = folder + QStringLiteral("/big.json");
+        const QString unique = QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+        if (!QFileInfo::exists(file)) {
+            writeAll(file + unique,
+                     toBytes(quenmarsh::generateTerrain({50000, 2000, 60, 3, true})));
+            QFile::rename(file + unique, file);
+        }
+        if (!QFileInfo::exists(edits)) {
+            QProcess dump;
+            dump.setStandardOutputFile(edits + unique);
+            dump.start(QStringLiteral(PSDL_EXECUTABLE), {QStringLiteral("dump"), file});
+            if (dump.waitForFinished(60000) && dump.exitStatus() == QProcess::NormalExit &&
+                dump.exitCode() == 0)
+                QFile::rename(edits + unique, edits);
+            else
+                QFile::remove(edits + unique);
+        }
     }
 };
 

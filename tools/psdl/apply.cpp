@@ -230,6 +230,7 @@ int runApply(const QStringList& arguments) {
         return refuse(QStringLiteral("not valid JSON at byte %1: %2")
                           .arg(parseError.offset)
                           .arg(parseError.errorString()));
+    editsBytes = QByteArray(); // the parsed tree is all that is needed from here
     if (!json.isObject())
         return refuse(QStringLiteral("not a JSON object, as psdl dump writes"));
 

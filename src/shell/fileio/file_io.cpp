@@ -416,6 +416,8 @@ std::optional<FileError> readStream(const QString& path, QByteArray& out, qint64
         makeBlocking(fd);
     try {
         QByteArray data;
+        if (S_ISREG(st.st_mode))
+            data.reserve(static_cast<qsizetype>(st.st_size)); // no copy as it grows
         std::array<char, 65536> piece;
         for (;;) {
             const ssize_t n = ::read(fd, piece.data(), piece.size());
