@@ -296,6 +296,36 @@ std::vector<Node> destinations() {
 INSTANTIATE_TEST_SUITE_P(Nodes, SpecialPath, ::testing::ValuesIn(kNodes), nodeName);
 INSTANTIATE_TEST_SUITE_P(Nodes, SpecialDestination, ::testing::ValuesIn(destinations()), nodeName);
 
+// A folder the user may not write in, on a file system that is not
+// read-only: the message says permission is denied, not that it is read-only.
+// Root may write anywhere, so as root psdl runs as nobody.
+TEST(NoRightToWrite, SaysPermissionIsDenied) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("town.psdl"));
+    const QString folder = dir.filePath(QStringLiteral("theirs"));
+    writeAll(source, smallTown());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const bool root = ::geteuid() == 0;
+    // Writable by its group, not by its owner: no read-only folder.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), root ? 0755 : 0575), 0);
+    std::function<void()> asNobody;
+    if (root)
+        asNobody = [] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(125);
+        };
+    const ToolRun run =
+        psdl({QStringLiteral("resave"), source, folder + QStringLiteral("/out.psdl")}, asNobody);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    if (run.exitCode == 125)
+        SKIP_UNLESS_CI("cannot run as nobody here");
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("permission to write in the folder")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("read-only")) << run.err.toStdString();
+    EXPECT_EQ(entries(folder), QStringList{});
+}
+
 // --- Memory that runs short --------------------------------------------------
 
 #ifdef QUENMARSH_SANITIZE
