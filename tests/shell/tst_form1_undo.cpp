@@ -580,6 +580,17 @@ void Form1UndoTest::coordinatesDialogNeedsAPickedVertex() {
     f.new_->trigger();
     key(f.OuterPict, Qt::Key_F2);
     QVERIFY(w.dialogs->coordinatesAsked.empty());
+    // A vertex picked in the file opened before: its number is one of this
+    // file's too, but nobody picked it here.
+    w.dialogs->openAnswers.push_back(path_);
+    f.openCommand();
+    QVERIFY(f.documentLoaded());
+    QCOMPARE(f.selection().selectedVertex, 3.0);
+    key(f.OuterPict, Qt::Key_F2);
+    QVERIFY(w.dialogs->coordinatesAsked.empty());
+    clickRow(f.List9, 0);
+    key(f.OuterPict, Qt::Key_F2);
+    QCOMPARE(w.dialogs->coordinatesAsked.size(), std::size_t(1));
 }
 
 void Form1UndoTest::coordinateDialogFields() {
