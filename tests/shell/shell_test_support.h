@@ -55,13 +55,14 @@ public:
     }
 
     // "Save changes to NAME?": the names asked about, answered from the queue;
-    // an empty queue answers Cancel.
+    // an empty queue answers Discard, so that a test that does not expect the
+    // question goes on as the command would without it.
     std::deque<SaveAnswer> saveChangesAnswers;
     QStringList saveChangesAsked;
     SaveAnswer askToSaveChanges(QWidget*, const QString&, const QString& name) override {
         saveChangesAsked.append(name);
         if (saveChangesAnswers.empty())
-            return SaveAnswer::Cancel;
+            return SaveAnswer::Discard;
         const SaveAnswer answer = saveChangesAnswers.front();
         saveChangesAnswers.pop_front();
         return answer;
