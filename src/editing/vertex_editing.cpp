@@ -19,9 +19,38 @@ std::optional<std::int32_t> fitInt32(std::int64_t value) {
 
 } // namespace
 
+std::optional<std::int32_t> heldVertex(const TerrainDocument& doc, const Selection& sel,
+                                       double number) {
+    if (!sel.documentLoaded)
+        return std::nullopt;
+    const auto vertex = tableIndex(number, kMaxVertex);
+    if (!vertex || *vertex < 1 || *vertex > doc.vertexCount)
+        return std::nullopt;
+    return vertex;
+}
+
+VertexValues vertexValues(const TerrainDocument& doc, std::int32_t vertex) {
+    return {doc.x(vertex), doc.y(vertex), doc.z(vertex)};
+}
+
+VertexWrite setVertex(TerrainDocument& doc, std::int32_t vertex, const VertexValues& values,
+                      std::int32_t viewExtent) {
+    const auto v = static_cast<std::size_t>(vertex);
+    VertexWrite result;
+    result.change = {vertex, vertexValues(doc, vertex), values};
+    doc.vertexX[v] = values.x;
+    doc.vertexY[v] = values.y;
+    doc.vertexZ[v] = values.z;
+    result.fields = coordinateTexts(doc, vertex);
+    result.markerToolTip = markerToolTip(result.fields);
+    result.marker = {view::worldToCanvas(values.x, viewExtent),
+                     view::worldToCanvas(values.y, viewExtent)};
+    return result;
+}
+
 std::optional<DropResult> drop(TerrainDocument& doc, const Selection& sel, float x, float y,
                                std::int32_t viewExtent, char decimalSeparator) {
-    const auto vertex = tableIndex(sel.selectedVertex, kMaxVertex);
+    const auto vertex = heldVertex(doc, sel, sel.selectedVertex);
     if (!vertex)
         return std::nullopt;
     // canvasToWorld saturates (and sends NaN to the lower end), so anything
@@ -47,8 +76,11 @@ std::optional<DropResult> drop(TerrainDocument& doc, const Selection& sel, float
         "Xtegn(tal)= " + intToText(*newX),
         "Ytegn(tal)= " + intToText(*newY),
     };
+    result.change.vertex = *vertex;
+    result.change.before = vertexValues(doc, *vertex);
     doc.vertexX[v] = *newX;
     doc.vertexY[v] = *newY;
+    result.change.after = vertexValues(doc, *vertex);
     result.fields = coordinateTexts(doc, *vertex);
     result.markerToolTip = markerToolTip(result.fields);
     return result;
@@ -69,17 +101,22 @@ HeightResult heightStep(TerrainDocument& doc, Selection& sel, std::string_view s
         } else {
             // The row is always a position, in the detailed view too.
             const auto row = tableIndex(number, kMaxRowVertexMap);
+            result.refused = true;
             if (!row)
                 return result;
             const std::int32_t mapped = sel.rowVertexMap[static_cast<std::size_t>(*row)];
             sel.selectedVertex = mapped;
-            shown = tableIndex(mapped, kMaxVertex);
+            shown = heldVertex(doc, sel, mapped);
             if (!shown)
                 return result;
+            result.refused = false;
+            VertexChange change{*shown, vertexValues(doc, *shown), {}};
             auto& z = doc.vertexZ[static_cast<std::size_t>(*shown)];
             z = static_cast<std::int32_t>(std::clamp<std::int64_t>(
                 std::int64_t{z} + step, std::numeric_limits<std::int32_t>::min(),
                 std::numeric_limits<std::int32_t>::max()));
+            change.after = vertexValues(doc, *shown);
+            result.change = change;
         }
     }
     if (shown)

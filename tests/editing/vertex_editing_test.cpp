@@ -79,12 +79,50 @@ TEST(Drop, DiagnosticRowsDescribeTheVertexBeforeTheMove) {
     EXPECT_EQ(again->diagnostics[8], "Ytegn(tal)= -10");
 }
 
-TEST(Drop, WorksWithoutADocumentOnWhatTheTablesHold) {
+// Vertex 0, a vertex beyond the file's count and any vertex once no document
+// is loaded have entries in the tables, but no save can ever write them.
+TEST(Drop, IsRefusedForAVertexNoFileHolds) {
+    struct Case {
+        bool loaded;
+        double selectedVertex;
+    };
+    const Case cases[] = {{true, 0}, {true, 13}, {true, 12.6}, {false, 3}, {false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.selectedVertex) + (c.loaded ? " loaded" : " after New"));
+        auto doc = sampleDocument();
+        Selection sel;
+        sel.documentLoaded = c.loaded;
+        sel.selectedVertex = c.selectedVertex;
+        const auto before = doc;
+        EXPECT_FALSE(drop(doc, sel, 10.0f, 20.0f, 100));
+        EXPECT_TRUE(doc == before);
+    }
+    // The file's last vertex is held.
     auto doc = sampleDocument();
-    Selection sel; // cleared: documentLoaded false, selectedVertex 0
-    ASSERT_TRUE(drop(doc, sel, 10.0f, 20.0f, 100));
-    EXPECT_EQ(doc.vertexX[0], -40);
-    EXPECT_EQ(doc.vertexY[0], -30);
+    auto sel = loadedSelection();
+    sel.selectedVertex = 12;
+    const auto r = drop(doc, sel, 10.0f, 20.0f, 100);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->change.vertex, 12);
+    EXPECT_EQ(r->change.before, (VertexValues{100, 200, 300}));
+    EXPECT_EQ(r->change.after, (VertexValues{-40, -30, 300}));
+}
+
+// What an undo and a redo need: the numbers before and after, exactly, and
+// writing them back gives the tables as they were.
+TEST(SetVertex, WritesAllThreeAndTakingTheChangeBackRestoresTheTables) {
+    auto doc = sampleDocument();
+    const auto original = doc;
+    const auto w = setVertex(doc, 3, {16777216, -16777216, -1}, 10000);
+    EXPECT_EQ(w.change.vertex, 3);
+    EXPECT_EQ(w.change.before, (VertexValues{-120, 340, 5}));
+    EXPECT_EQ(w.change.after, (VertexValues{16777216, -16777216, -1}));
+    EXPECT_EQ(w.fields, (CoordinateTexts{"16777216", "-16777216", "-1"}));
+    EXPECT_EQ(w.markerToolTip, "X: 16777216  Y: -16777216  Z: -1");
+    EXPECT_EQ(w.marker, (MarkerPlacement{16782216.0f, -16772216.0f}));
+    EXPECT_EQ(doc.vertexLabel(3), original.vertexLabel(3));
+    setVertex(doc, 3, w.change.before, 10000);
+    EXPECT_TRUE(doc == original);
 }
 
 TEST(Drop, IsRefusedWhenTheVertexOrTheResultHasNoPlace) {
@@ -117,6 +155,11 @@ TEST(HeightStep, DownThenUpReturnsToZero) {
     auto r = heightStep(doc, sel, "4", -1);
     EXPECT_EQ(r.text3, "-1");
     EXPECT_EQ(r.label8, std::nullopt);
+    ASSERT_TRUE(r.change);
+    EXPECT_EQ(r.change->vertex, 2);
+    EXPECT_EQ(r.change->before, (VertexValues{-5, 7, 0}));
+    EXPECT_EQ(r.change->after, (VertexValues{-5, 7, -1}));
+    EXPECT_FALSE(r.refused);
     EXPECT_EQ(doc.vertexZ[2], -1);
     EXPECT_EQ(sel.selectedVertex, 2);
     r = heightStep(doc, sel, "4", +1);
@@ -165,7 +208,7 @@ TEST(HeightStep, WithoutADocumentSaysNoDataAndShowsTheSelectedHeight) {
     EXPECT_TRUE(doc == before);
 }
 
-TEST(HeightStep, NumbersWithoutATableEntryChangeNothing) {
+TEST(HeightStep, RowsOfNoVertexTheFileHoldsChangeNothing) {
     struct Case {
         const char* row;
         double selectedVertex;
@@ -175,6 +218,8 @@ TEST(HeightStep, NumbersWithoutATableEntryChangeNothing) {
         {"100001", 100001}, // beyond rowVertexMap
         {"5", -5},          // rowVertexMap holds a negative vertex number
         {"6", 60000},       // rowVertexMap holds a vertex beyond the tables
+        {"7", 0},           // a row no fill has mapped: vertex 0, which no file holds
+        {"8", 13},          // a vertex beyond the file's count
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
@@ -182,11 +227,15 @@ TEST(HeightStep, NumbersWithoutATableEntryChangeNothing) {
         auto sel = loadedSelection();
         sel.rowVertexMap[5] = -5;
         sel.rowVertexMap[6] = 60000;
+        sel.rowVertexMap[7] = 0;
+        sel.rowVertexMap[8] = 13;
         const auto before = doc;
         for (int step : {+1, -1}) {
             const auto r = heightStep(doc, sel, c.row, step);
             EXPECT_EQ(r.text3, std::nullopt);
             EXPECT_EQ(r.label8, std::nullopt);
+            EXPECT_EQ(r.change, std::nullopt);
+            EXPECT_TRUE(r.refused);
             EXPECT_EQ(sel.selectedVertex, c.selectedVertex);
         }
         EXPECT_TRUE(doc == before);
@@ -203,6 +252,10 @@ TEST(HeightStep, StopsAtThe32BitLimits) {
     EXPECT_EQ(heightStep(doc, sel, "1", +1).text3, "2147483647");
     EXPECT_EQ(heightStep(doc, sel, "2", -1).text3, "-2147483648");
     EXPECT_EQ(heightStep(doc, sel, "1", -1).text3, "2147483646");
+    // At the limit the step writes the height it had: nothing to take back.
+    const auto r = heightStep(doc, sel, "2", -1);
+    ASSERT_TRUE(r.change);
+    EXPECT_FALSE(r.change->changed());
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quenmarsh::shell::testing {
@@ -51,6 +52,34 @@ public:
     void tell(QWidget*, const QString&, const QString& text) override {
         messages.append(text);
         waitCursorAtMessage.push_back(QApplication::overrideCursor() != nullptr);
+    }
+
+    // "Save changes to NAME?": the names asked about, answered from the queue;
+    // an empty queue answers Discard, so that a test that does not expect the
+    // question goes on as the command would without it.
+    std::deque<SaveAnswer> saveChangesAnswers;
+    QStringList saveChangesAsked;
+    SaveAnswer askToSaveChanges(QWidget*, const QString&, const QString& name) override {
+        saveChangesAsked.append(name);
+        if (saveChangesAnswers.empty())
+            return SaveAnswer::Discard;
+        const SaveAnswer answer = saveChangesAnswers.front();
+        saveChangesAnswers.pop_front();
+        return answer;
+    }
+
+    // The coordinates dialog: what it was shown, and the typed answers (an
+    // empty optional, or an empty queue, cancels).
+    std::deque<std::optional<VertexCoordinates>> coordinateAnswers;
+    std::vector<std::pair<std::int32_t, VertexCoordinates>> coordinatesAsked;
+    std::optional<VertexCoordinates> askCoordinates(QWidget*, std::int32_t vertex,
+                                                    const VertexCoordinates& present) override {
+        coordinatesAsked.emplace_back(vertex, present);
+        if (coordinateAnswers.empty())
+            return std::nullopt;
+        const auto answer = coordinateAnswers.front();
+        coordinateAnswers.pop_front();
+        return answer;
     }
 
 private:

@@ -229,7 +229,8 @@ void Form1EditingTest::dropRowsUseTheUsersDecimalSeparator() {
     Window w = openedWindow(path);
     Form1& f = *w.form;
 
-    // A pixel whose canvas point is not whole.
+    // A pixel whose canvas point is not whole, for a picked vertex.
+    clickRow(f.List9, 0);
     dropMarkerAt(f, QPointF(111869.5, 107948.5));
     const QPointF c = f.InnerPict->toCanvas(QPointF(111869.5, 107948.5));
     const QStringList diagnostics = listRows(f.List6);

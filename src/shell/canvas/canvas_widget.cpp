@@ -86,7 +86,11 @@ void MarkerWidget::mouseMoveEvent(QMouseEvent* event) {
     auto* drag = new QDrag(this);
     drag->setMimeData(createDragData());
     drag->setPixmap(grab());
-    drag->setHotSpot(pressAt_);
+    // The drop puts the arrow's tip, the marker's top-left corner, at the
+    // pointer, wherever on the marker the user took hold of it: the preview
+    // shows the tip there too, so that what the user sees is what the drop
+    // does.
+    drag->setHotSpot(QPoint(0, 0));
     drag->exec(Qt::MoveAction);
 }
 
@@ -240,8 +244,8 @@ void CanvasWidget::dropEvent(QDropEvent* event) {
     // leaves the vertex where it is. (The pixel's edge would map to the unit
     // below for most vertices.)
     const QPointF released = event->position();
-    const QPointF at = toCanvas(
-        QPointF(std::floor(released.x()) + 0.5, std::floor(released.y()) + 0.5));
+    const QPointF at =
+        toCanvas(QPointF(std::floor(released.x()) + 0.5, std::floor(released.y()) + 0.5));
     const float x = static_cast<float>(at.x());
     const float y = static_cast<float>(at.y());
     emit markerDropped(x, y);

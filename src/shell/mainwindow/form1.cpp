@@ -3,6 +3,7 @@
 #include "about_window.h"
 #include "canvas_host.h"
 #include "canvas_widget.h"
+#include "edit_commands.h"
 #include "file_io.h"
 #include "help_window.h"
 #include "inspection.h"
@@ -30,6 +31,7 @@
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -37,12 +39,15 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStringList>
+#include <QTimer>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QWindow>
 
 #include <algorithm>
@@ -279,6 +284,7 @@ Form1::Form1(std::unique_ptr<UserDialogs> dialogs, QWidget* parent)
     buildFrames(area);
     buildDeveloperPanels(area);
     buildMenus();
+    undoStack_ = new QUndoStack(this);
     connectCommands();
     connectNavigation();
 
@@ -528,6 +534,12 @@ void Form1::connectCommands() {
     // a list's row by mouse or arrow keys; typed characters in List5 go to the
     // access code.
     connect(Combo1, &QComboBox::activated, this, &Form1::polygonPick);
+    // An editable combo box also reports a row activated whenever its text
+    // differs from its current row as it loses the focus, and activation sets
+    // that text to "1": leaving the selector after a return from Help or
+    // About would pick polygon 1. A number typed and Enter picks here instead.
+    disconnect(Combo1->lineEdit(), &QLineEdit::editingFinished, Combo1, nullptr);
+    connect(Combo1->lineEdit(), &QLineEdit::returnPressed, this, &Form1::polygonPickTyped);
     connect(List5, &QAbstractItemView::clicked, this, &Form1::rowPick);
     connect(List9, &QAbstractItemView::clicked, this, &Form1::vertexPick);
     pickOnRowChange(List5, this, [this] { rowPick(); });
@@ -536,6 +548,24 @@ void Form1::connectCommands() {
     connect(Command6, &QToolButton::clicked, this, [this] { heightStep(-1); });
     connect(InnerPict, &CanvasWidget::markerDropped, this, &Form1::drop);
     List5->installEventFilter(this);
+
+    // Undo and redo have no menu item (the menus are as the design gives
+    // them); their keys work anywhere in this window but where a control
+    // takes them itself: the selector's text field, and the polygon data
+    // list, whose every key press belongs to the access code.
+    undoAction_ = undoStack_->createUndoAction(this);
+    undoAction_->setObjectName(QStringLiteral("undoAction"));
+    undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction_ = undoStack_->createRedoAction(this);
+    redoAction_->setObjectName(QStringLiteral("redoAction"));
+    redoAction_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* a : {undoAction_, redoAction_}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    OuterPict->installEventFilter(this);
+    InnerPict->marker()->installEventFilter(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -556,6 +586,10 @@ void Form1::resizeEvent(QResizeEvent* event) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    if (!settleUnsavedEdits()) {
+        event->ignore();
+        return;
+    }
     // The frame's close button ends the program: Help and About go with it.
     for (QWidget* w : {helpWindow(), aboutWindow()})
         if (w)
@@ -564,8 +598,28 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == List5 && event->type() == QEvent::ShortcutOverride &&
+        isUndoOrRedoKey(static_cast<QKeyEvent*>(event))) {
+        // The list claims the key: it reaches the access code, not the undo.
+        event->accept();
+        return true;
+    }
     if (watched == List5 && event->type() == QEvent::KeyPress)
         typedIntoPolygonList(static_cast<QKeyEvent*>(event)->text());
+    if (watched == OuterPict && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::NoModifier && (key->key() == Qt::Key_F2 || key->key() == Qt::Key_Return ||
+                                       key->key() == Qt::Key_Enter)) {
+            editCoordinates();
+            return true;
+        }
+    }
+    if (watched == InnerPict->marker() && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        editCoordinates();
+        return true;
+    }
     // The list still gets the key.
     return QMainWindow::eventFilter(watched, event);
 }
@@ -685,13 +739,21 @@ void Form1::clearall() {
     savedOntoSource_.clear();
     setCaption(titleText_);
     selection_.documentLoaded = false;
+    // The history belongs to the document it was made on.
+    undoStack_->clear();
+    documentPath_.clear();
+    pickedSinceClear_ = false;
 }
 
 void Form1::newCommand() {
+    if (!settleUnsavedEdits())
+        return;
     clearall();
 }
 
 void Form1::exitCommand() {
+    if (!settleUnsavedEdits())
+        return;
     clearall();
     for (QWidget* w : {helpWindow(), aboutWindow()})
         if (w)
@@ -701,6 +763,8 @@ void Form1::exitCommand() {
 }
 
 void Form1::openCommand() {
+    if (!settleUnsavedEdits())
+        return;
     ProgressBar1->setRange(0, 100);
     // The dialog comes first: a cancel must not cost the user the document.
     const std::optional<QString> path = dialogs_->chooseOpenPath(this);
@@ -771,6 +835,7 @@ void Form1::loadFromChannel1(const QString& path) {
     }
     loadedSource_ = std::move(bytes);
     loadedPath_ = path;
+    documentPath_ = path;
     savedOntoSource_.clear();
 
     const LoadRows& rows = result.rows;
@@ -797,12 +862,12 @@ void Form1::failLoad(const QString& path, const QString& reason) {
                    QStringLiteral("Could not read %1:\n%2").arg(quoted(path), reason));
 }
 
-void Form1::saveCommand() {
+bool Form1::saveCommand() {
     if (!selection_.documentLoaded)
-        return;
+        return false;
     const std::optional<QString> dest = dialogs_->chooseSavePath(this);
     if (!dest)
-        return;
+        return false;
 
     QString failure;
     bool sourceChanged = false;
@@ -828,6 +893,9 @@ void Form1::saveCommand() {
             failure = error->message;
         else {
             setCaption(titleText_ + QStringLiteral(" [ ") + *dest + QStringLiteral(" ] "));
+            // The file on disk now holds every edit made so far.
+            undoStack_->setClean();
+            documentPath_ = *dest;
             if (ontoSource)
                 savedOntoSource_ = digest;
         }
@@ -842,6 +910,7 @@ void Form1::saveCommand() {
             QStringLiteral("%1 changed on disk since it was opened.\nThe saved file %2 was made "
                            "from the version you opened, with your edits.")
                 .arg(quoted(loadedPath_), quoted(*dest)));
+    return failure.isEmpty();
 }
 
 bool Form1::sourceChangedOnDisk() const {
@@ -930,6 +999,7 @@ void Form1::showPick(const editing::PickResult& r) {
     if (r.markerToolTip)
         setMarkerToolTip(*r.markerToolTip);
     if (r.marker) {
+        pickedSinceClear_ = true;
         InnerPict->setMarkerVisible(true);
         InnerPict->setMarkerLeft(r.marker->left);
         InnerPict->setMarkerTop(r.marker->top);
@@ -951,9 +1021,25 @@ void Form1::heightStep(int step) {
         Label8->setText(fromCore(*r.label8));
     if (r.text3)
         Text3->setText(fromCore(*r.text3));
+    if (r.change)
+        pushStep(step > 0 ? QStringLiteral("Raise vertex %1").arg(r.change->vertex)
+                          : QStringLiteral("Lower vertex %1").arg(r.change->vertex),
+                 *r.change);
+    if (r.refused)
+        dialogs_->tell(this, titleText_,
+                       QStringLiteral("The selected row stands for no vertex of the file, so no "
+                                      "height was changed."));
 }
 
 void Form1::drop(float x, float y) {
+    // A vertex no file holds could never be saved: the marker goes back.
+    if (!editing::heldVertex(document_, selection_, selection_.selectedVertex)) {
+        tellLater(selection_.documentLoaded
+                      ? QStringLiteral("The marker stands for no vertex of the file, so the drop "
+                                       "changed nothing. Pick a point first.")
+                      : QStringLiteral("No terrain file is open, so the drop changed nothing."));
+        return;
+    }
     const std::optional<editing::DropResult> r =
         editing::drop(document_, selection_, x, y, viewState_.viewExtent, decimalSeparator());
     if (!r)
@@ -965,6 +1051,113 @@ void Form1::drop(float x, float y) {
     List6->addItems(toQStrings(r->diagnostics));
     setFields(r->fields.x, r->fields.y, r->fields.z);
     setMarkerToolTip(r->markerToolTip);
+    pushStep(QStringLiteral("Move vertex %1").arg(r->change.vertex), r->change);
+}
+
+// ---------------------------------------------------------------------------
+// Undo, redo, typed coordinates and unsaved edits
+
+void Form1::pushStep(const QString& text, const editing::VertexChange& change) {
+    // A step that changed no number would undo nothing the user could see.
+    if (!change.changed())
+        return;
+    undoStack_->push(new VertexStep(
+        text, change, [this](std::int32_t vertex, const editing::VertexValues& values) {
+            writeStep(vertex, values);
+        }));
+}
+
+void Form1::writeStep(std::int32_t vertex, const editing::VertexValues& values) {
+    editing::setVertex(document_, vertex, values, viewState_.viewExtent);
+    // Shown as a pick of the vertex shows it: through List5's selected row
+    // when, in the normal view, that row stands for it (Label8 keeps the
+    // row's number), through its number otherwise. Nothing is redrawn.
+    const char separator = decimalSeparator();
+    std::optional<editing::PickResult> shown;
+    if (!host_->detailedView()) {
+        editing::PickResult row =
+            editing::rowPick(document_, selection_, toCore(selectedPolygonRow()), false,
+                             viewState_.viewExtent, separator);
+        if (editing::tableIndex(selection_.selectedVertex, kMaxVertex) == vertex)
+            shown = std::move(row);
+    }
+    if (!shown)
+        shown = editing::vertexPick(document_, selection_, std::to_string(vertex),
+                                    viewState_.viewExtent, separator);
+    showPick(*shown);
+}
+
+bool Form1::hasUnsavedEdits() const {
+    return selection_.documentLoaded && !undoStack_->isClean();
+}
+
+QString Form1::documentName() const {
+    return QFileInfo(documentPath_).fileName();
+}
+
+bool Form1::settleUnsavedEdits() {
+    if (!hasUnsavedEdits())
+        return true;
+    switch (dialogs_->askToSaveChanges(this, titleText_, documentName())) {
+    case SaveAnswer::Save:
+        // A cancelled or failed save keeps everything, and the program runs on.
+        return saveCommand();
+    case SaveAnswer::Discard:
+        return true;
+    case SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void Form1::editCoordinates() {
+    if (!pickedSinceClear_)
+        return;
+    const auto vertex = editing::heldVertex(document_, selection_, selection_.selectedVertex);
+    if (!vertex)
+        return;
+    const editing::VertexValues present = editing::vertexValues(document_, *vertex);
+    const std::optional<VertexCoordinates> typed =
+        dialogs_->askCoordinates(this, *vertex, {present.x, present.y, present.z});
+    if (!typed)
+        return;
+    // Whatever answered, a new number must be one a saved real holds exactly.
+    const auto fits = [](std::int32_t value, std::int32_t was) {
+        return value == was || (value >= -editing::kLargestExactCoordinate &&
+                                value <= editing::kLargestExactCoordinate);
+    };
+    if (!fits(typed->x, present.x) || !fits(typed->y, present.y) || !fits(typed->z, present.z))
+        return;
+    const editing::VertexWrite w = editing::setVertex(
+        document_, *vertex, {typed->x, typed->y, typed->z}, viewState_.viewExtent);
+    // As a drop and the height buttons show an edit: the marker on the new
+    // place, the fields and the tooltip; Label8 and the lists stay.
+    InnerPict->setMarkerTop(w.marker.top);
+    InnerPict->setMarkerLeft(w.marker.left);
+    setFields(w.fields.x, w.fields.y, w.fields.z);
+    setMarkerToolTip(w.markerToolTip);
+    pushStep(QStringLiteral("Set vertex %1").arg(*vertex), w.change);
+}
+
+void Form1::tellLater(const QString& text) {
+    QTimer::singleShot(0, this, [this, text] { dialogs_->tell(this, titleText_, text); });
+}
+
+bool Form1::isUndoOrRedoKey(const QKeyEvent* event) const {
+    const QKeySequence pressed(event->keyCombination());
+    for (const QAction* a : {undoAction_, redoAction_})
+        if (a->shortcuts().contains(pressed))
+            return true;
+    return false;
+}
+
+void Form1::polygonPickTyped() {
+    // The row that the typed number names becomes the current one, as a
+    // choice from the list makes it; a number without a row picks as well.
+    const int row = Combo1->findText(Combo1->currentText());
+    if (row >= 0 && row != Combo1->currentIndex())
+        Combo1->setCurrentIndex(row);
+    polygonPick();
 }
 
 // ---------------------------------------------------------------------------

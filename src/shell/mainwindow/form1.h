@@ -33,6 +33,7 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -41,11 +42,14 @@ class QMenu;
 class QProgressBar;
 class QScrollBar;
 class QToolButton;
+class QUndoStack;
 class QWindow;
 
 namespace quenmarsh::editing {
 struct PickResult;
-}
+struct VertexChange;
+struct VertexValues;
+} // namespace quenmarsh::editing
 
 namespace quenmarsh::shell {
 
@@ -93,8 +97,9 @@ public:
     void setHelpPictureProvider(HelpPictureProvider pictures);
 
     // --- Commands ----------------------------------------------------------
-    void openCommand();     // Command9, menu "Open"
-    void saveCommand();     // savebutton, menu "Save"
+    void openCommand(); // Command9, menu "Open"
+    // savebutton, menu "Save". True when the document was written.
+    bool saveCommand();
     void newCommand();      // menu "New"
     void exitCommand();     // menu "Exit"
     void clearall();        // empties the window; Open, New and Exit run it first
@@ -108,6 +113,18 @@ public:
     void vertexPick();           // click on List9
     void heightStep(int step);   // Command2 (+1), Command6 (-1)
     void drop(float x, float y); // picture2 released over the canvas (canvas units)
+
+    // Undo and redo. Every change to the vertex tables (a drop, a height step,
+    // typed coordinates) is one step; the history ends at clearall, and its
+    // clean state marks the last successful save.
+    QUndoStack* undoStack() const { return undoStack_; }
+    QAction* undoAction() const { return undoAction_; }
+    QAction* redoAction() const { return redoAction_; }
+    // Edits to the loaded document that no successful save holds.
+    bool hasUnsavedEdits() const;
+    // F2 or Enter on the viewport, a double-click on the marker: the
+    // coordinates dialog for the picked vertex of the loaded document.
+    void editCoordinates();
 
     // Finding one's way around (form1_navigation.cpp).
     void zoomNotch(bool in, QPointF at); // Ctrl + wheel, + and -; `at` in viewport units
@@ -230,6 +247,20 @@ private:
 
     bool isSecondaryWindow(const QWindow* window) const;
 
+    // Before New, Open, Exit and closing: true to go on, after the user saved
+    // or chose to drop the edits; false leaves everything as it was.
+    bool settleUnsavedEdits();
+    // The name the question "Save changes to NAME?" gives the document.
+    QString documentName() const;
+    void pushStep(const QString& text, const editing::VertexChange& change);
+    // An undo or a redo: writes the numbers, then shows the vertex as a pick
+    // of it would.
+    void writeStep(std::int32_t vertex, const editing::VertexValues& values);
+    // A message once the event that asks for it is over (a drop ends a drag).
+    void tellLater(const QString& text);
+    void polygonPickTyped(); // a number typed into Combo1 and Enter
+    bool isUndoOrRedoKey(const QKeyEvent* event) const;
+
     void connectNavigation();
     // The vertex the marker stands on, when it shows and stands on the selected one.
     std::optional<std::int32_t> markerVertex() const;
@@ -268,6 +299,16 @@ private:
 
     // Whether the last row or vertex pick placed the marker.
     bool pickPlacedMarker_ = false;
+    // Whether a pick has placed the marker since the window was last cleared:
+    // the coordinates dialog edits only a vertex the user picked in this
+    // document.
+    bool pickedSinceClear_ = false;
+
+    QUndoStack* undoStack_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
+    // The file the document was last loaded from or saved to.
+    QString documentPath_;
 };
 
 } // namespace quenmarsh::shell

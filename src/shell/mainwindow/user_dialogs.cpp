@@ -1,5 +1,7 @@
 #include "user_dialogs.h"
 
+#include "coordinate_dialog.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -39,6 +41,26 @@ private:
 
 } // namespace
 
+SaveAnswer UserDialogs::askToSaveChanges(QWidget* parent, const QString& title,
+                                         const QString& name) {
+    const auto box = makeSaveChangesBox(parent, title, name);
+    box->exec();
+    const auto pressed = box->standardButton(box->clickedButton());
+    if (pressed == QMessageBox::Save)
+        return SaveAnswer::Save;
+    if (pressed == QMessageBox::Discard)
+        return SaveAnswer::Discard;
+    return SaveAnswer::Cancel; // Cancel, Escape or the frame's close button
+}
+
+std::optional<VertexCoordinates> UserDialogs::askCoordinates(QWidget* parent, std::int32_t vertex,
+                                                             const VertexCoordinates& present) {
+    CoordinateDialog dialog(parent, vertex, present);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.coordinates();
+}
+
 std::unique_ptr<UserDialogs> makeQtDialogs() {
     return std::make_unique<QtDialogs>();
 }
@@ -48,6 +70,17 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& titl
     auto box =
         std::make_unique<QMessageBox>(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> makeSaveChangesBox(QWidget* parent, const QString& title,
+                                                const QString& name) {
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Question, title, QStringLiteral("Save changes to %1?").arg(name),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setDefaultButton(QMessageBox::Save);
+    box->setEscapeButton(QMessageBox::Cancel);
     return box;
 }
 
