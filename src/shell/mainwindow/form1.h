@@ -12,6 +12,7 @@
 #include "drawing.h"
 #include "file_io.h"
 #include "help_pictures.h"
+#include "navigation.h"
 #include "secondary_windows.h"
 #include "terrain_document.h"
 #include "user_dialogs.h"
@@ -94,6 +95,7 @@ public:
 
     // --- Commands ----------------------------------------------------------
     void openCommand();     // Command9, menu "Open"
+    void openFile(const QString& path); // Open, with `path` chosen (a command-line argument)
     void saveCommand();     // savebutton, menu "Save"
     void newCommand();      // menu "New"
     void exitCommand();     // menu "Exit"
@@ -234,6 +236,7 @@ private:
     // The vertex the marker stands on, when it shows and stands on the selected one.
     std::optional<std::int32_t> markerVertex() const;
     void setBars(std::int32_t hbar, std::int32_t vbar);
+    void placeCanvas(const view::EdgePlace& h, const view::EdgePlace& v);
 
     std::unique_ptr<UserDialogs> dialogs_;
     VertexListModel* vertexRows_ = nullptr;
@@ -268,6 +271,8 @@ private:
 
     // Whether the last row or vertex pick placed the marker.
     bool pickPlacedMarker_ = false;
+    // The world point a pointer held still zooms at.
+    view::PointerAnchor zoomAnchor_;
 };
 
 } // namespace quenmarsh::shell
