@@ -121,6 +121,7 @@ private slots:
     void focusComesByClickTabAndWheel();
     void clickChangesNothingElse();
     void ctrlWheelWithoutADocument();
+    void barsSetAgainPutTheCanvasOnWholeUnits();
 
 private:
     QTemporaryDir settingsDir_;
@@ -265,6 +266,9 @@ void Form1NavigationTest::markerFollowsItsVertexAfterADrop() {
     doubleClickRow(f.List9, v - 1);
     ctrlWheel(f.OuterPict, viewportMiddle(f), 120);
     ctrlWheel(f.OuterPict, viewportMiddle(f), 120);
+    // The canvas stands finer than a unit beyond its bars: the drop maps
+    // where the marker's tip shows all the same.
+    QVERIFY(f.InnerPict->subUnitOffset() != QPoint());
     const QPointF at = QPointF(viewportMiddle(f)) + QPointF(30.6, 20.7);
     dropMarkerAt(f, at);
     QCOMPARE(f.InnerPict->marker()->pos() + f.InnerPict->pos(), at.toPoint());
@@ -497,6 +501,43 @@ void Form1NavigationTest::ctrlWheelWithoutADocument() {
     QCOMPARE(barValue(f.Hbar), hbar);
     QCOMPARE(barValue(f.Vbar), vbar);
     QCOMPARE(f.InnerPict->model().square(), square);
+}
+
+// A bar's move, or a set-up of the bars, leaves the canvas where the bars
+// say, as it always was: the finer place is for the gestures alone.
+void Form1NavigationTest::barsSetAgainPutTheCanvasOnWholeUnits() {
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("whole.psdl")), 3);
+    Form1& f = *w.form;
+    const auto wholePlace = [&f] {
+        const view::PixelScale s = f.OuterPict->pixelScale();
+        return QPoint(int(view::unitsToPixels(barValue(f.Hbar), s.x)),
+                      int(view::unitsToPixels(barValue(f.Vbar), s.y)));
+    };
+    const auto notch = [&f] {
+        ctrlWheel(f.OuterPict, QPointF(123.5, 321.25), 120);
+        QVERIFY(f.InnerPict->subUnitOffset().x() != 0 && f.InnerPict->subUnitOffset().y() != 0);
+    };
+    notch();
+    // The bar across moved: the canvas across is on its unit, down it stays.
+    const int down = f.InnerPict->y();
+    setBarValue(f.Hbar, barValue(f.Hbar) - 1);
+    QCOMPARE(f.InnerPict->x(), wholePlace().x());
+    QCOMPARE(f.InnerPict->y(), down);
+    QCOMPARE(f.InnerPict->subUnitOffset().x(), 0);
+    setBarValue(f.Vbar, barValue(f.Vbar) - 1);
+    QCOMPARE(f.InnerPict->pos(), wholePlace());
+
+    // A resize sets the bars up again, also where their values stay and no
+    // bar says a thing: here at the middle, where a set-up puts them.
+    const view::ScrollSetup middle = view::scrollsetup(view::kViewportWidth, view::kViewportHeight,
+                                                       f.canvasWidth(), f.canvasHeight());
+    setBarValue(f.Hbar, middle.hbar.value);
+    setBarValue(f.Vbar, middle.vbar.value);
+    f.InnerPict->setSubUnitOffset({7, -5}); // as a gesture may leave it there
+    f.resize(f.width() + 10, f.height());
+    QTRY_COMPARE(f.InnerPict->subUnitOffset(), QPoint());
+    QCOMPARE(barValue(f.Hbar), int(middle.hbar.value));
+    QCOMPARE(f.InnerPict->pos(), wholePlace());
 }
 
 QTEST_MAIN(Form1NavigationTest)
