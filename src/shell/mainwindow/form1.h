@@ -95,7 +95,6 @@ public:
 
     // --- Commands ----------------------------------------------------------
     void openCommand();     // Command9, menu "Open"
-    void openFile(const QString& path); // Open, with `path` chosen (a command-line argument)
     void saveCommand();     // savebutton, menu "Save"
     void newCommand();      // menu "New"
     void exitCommand();     // menu "Exit"
@@ -103,6 +102,8 @@ public:
     void developerToggle(); // Command16 and a complete access code
     void showHelpWindow();  // menu bar "Help"
     void showAboutWindow(); // menu bar "About"
+    // Open with `path` already chosen: a file named on the command line.
+    void openFile(const QString& path);
 
     // Inspection and editing, as the controls' events run them.
     void polygonPick();          // a row of Combo1 picked
