@@ -25,14 +25,42 @@ endforeach()
 add_custom_target(quenmarsh_man_pages ALL DEPENDS ${man_pages})
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# Who the package names as its maintainer. A packager sets it:
+#   cmake -DQUENMARSH_MAINTAINER="Name <address>" ...
+set(QUENMARSH_MAINTAINER "The Quenmarsh developers <maintainers@quenmarsh.org>"
+    CACHE STRING "The Maintainer field of the Debian package, as Name <address>")
+# The Debian revision: the package is this version packaged for Debian, the
+# upstream history being the project's own.
+set(QUENMARSH_DEBIAN_REVISION 1 CACHE STRING "The Debian revision of the package's version")
+set(QUENMARSH_PACKAGE_VERSION ${PROJECT_VERSION}-${QUENMARSH_DEBIAN_REVISION})
+# The day of this version's release, as the metainfo's <release> gives it; the
+# changelog takes it so that every build of a version gives the same bytes.
+set(QUENMARSH_RELEASE_DATE_RFC2822 "Sun, 13 Dec 2026 00:00:00 +0000")
+
+# The package's licence and history, where Debian keeps them.
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/quenmarsh)
+configure_file(${QUENMARSH_PACKAGING_DIR}/changelog.Debian.in
+               ${CMAKE_BINARY_DIR}/packaging/changelog.Debian @ONLY)
+set(changelog ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
+add_custom_command(
+    OUTPUT ${changelog}
+    COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/packaging/changelog.Debian > ${changelog}
+    DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian
+    COMMENT "Compressing the Debian changelog"
+    VERBATIM)
+add_custom_target(quenmarsh_changelog ALL DEPENDS ${changelog})
+install(FILES ${QUENMARSH_PACKAGING_DIR}/copyright ${changelog} DESTINATION ${doc_dir})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quenmarsh)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor for the city terrain files (.psdl) of a racing game")
-set(CPACK_PACKAGE_CONTACT "Quenmarsh developers <quenmarsh@localhost>")
+set(CPACK_PACKAGE_CONTACT "${QUENMARSH_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUENMARSH_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # quenmarsh_2.0.0_<arch>.deb
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${QUENMARSH_DEBIAN_REVISION})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # quenmarsh_2.0.0-1_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The library dependencies come from the binaries themselves, never by hand.

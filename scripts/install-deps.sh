@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev hyperfine
     xvfb xauth fonts-dejavu-core
-    dpkg-dev file desktop-file-utils appstream man-db
+    dpkg-dev file desktop-file-utils appstream man-db lintian
     xdotool openbox x11-utils x11-apps python3
 )
 if [ "${QUENMARSH_WITH_CLANG:-1}" = 1 ]; then

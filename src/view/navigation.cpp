@@ -57,20 +57,54 @@ NotchSteps notchSteps(std::int32_t viewExtent, bool zoomIn) {
     return n;
 }
 
+double worldShownAt(double viewportAt, double edge, std::int32_t extent, double canvasExtent) {
+    return (viewportAt - edge) * extent / canvasExtent - extent / 2.0;
+}
+
+double edgeShowing(double world, double viewportAt, std::int32_t extent, double canvasExtent) {
+    return viewportAt - (world + extent / 2.0) * canvasExtent / extent;
+}
+
 std::int32_t barKeepingPoint(double viewportAt, std::int32_t barValue, std::int32_t oldExtent,
                              std::int32_t newExtent, double canvasExtent,
                              const ScrollBarSettings& bar) {
-    // The canvas coordinate under the point, then the same world point's
-    // canvas coordinate at the new extent: the world's middle stays in the
-    // canvas's middle.
-    const double canvasBefore = (viewportAt - barValue) * oldExtent / canvasExtent;
-    const double canvasAfter = canvasBefore - oldExtent / 2.0 + newExtent / 2.0;
-    return withinLimits(viewportAt - canvasAfter * canvasExtent / newExtent, bar);
+    const double world = worldShownAt(viewportAt, barValue, oldExtent, canvasExtent);
+    return withinLimits(edgeShowing(world, viewportAt, newExtent, canvasExtent), bar);
+}
+
+double edgeCentring(double canvasAt, std::int32_t viewExtent, double canvasExtent,
+                    double viewportExtent) {
+    return edgeShowing(canvasAt - viewExtent / 2.0, viewportExtent / 2, viewExtent, canvasExtent);
 }
 
 std::int32_t barCentring(double canvasAt, std::int32_t viewExtent, double canvasExtent,
                          double viewportExtent, const ScrollBarSettings& bar) {
-    return withinLimits(viewportExtent / 2 - canvasAt * canvasExtent / viewExtent, bar);
+    return withinLimits(edgeCentring(canvasAt, viewExtent, canvasExtent, viewportExtent), bar);
+}
+
+EdgePlace placeEdge(double edge, double pixelsPerUnit, const ScrollBarSettings& bar) {
+    EdgePlace place{withinLimits(edge, bar), 0};
+    if (edge >= std::min(bar.minimum, bar.maximum) && edge <= std::max(bar.minimum, bar.maximum))
+        place.nudge = static_cast<std::int32_t>(unitsToPixels(edge, pixelsPerUnit) -
+                                                unitsToPixels(place.bar, pixelsPerUnit));
+    return place;
+}
+
+NotchPlaces notchPlaces(PointerAnchor& anchor, double atX, double atY, std::int32_t from,
+                        std::int32_t to, const NotchAxis& h, const NotchAxis& v) {
+    const bool holds = anchor.valid && anchor.atX == atX && anchor.atY == atY &&
+                       anchor.placedX == h.placed && anchor.placedY == v.placed &&
+                       anchor.extent == from;
+    if (!holds) {
+        anchor.atX = atX;
+        anchor.atY = atY;
+        anchor.worldX = worldShownAt(atX, h.placed / h.pixelsPerUnit, from, h.canvasExtent);
+        anchor.worldY = worldShownAt(atY, v.placed / v.pixelsPerUnit, from, v.canvasExtent);
+    }
+    anchor.extent = to;
+    anchor.valid = true;
+    return {placeEdge(edgeShowing(anchor.worldX, atX, to, h.canvasExtent), h.pixelsPerUnit, h.bar),
+            placeEdge(edgeShowing(anchor.worldY, atY, to, v.canvasExtent), v.pixelsPerUnit, v.bar)};
 }
 
 std::optional<HomeView> homeView(const TerrainDocument& doc, const ViewArea& area) {

@@ -34,6 +34,15 @@ struct NotchSteps {
 };
 NotchSteps notchSteps(std::int32_t viewExtent, bool zoomIn);
 
+// The world point (world units, a real) that viewport point `viewportAt`
+// shows along one axis, with the canvas's edge at `edge` viewport units and
+// viewExtent `extent`: the world's middle lies in the canvas's middle.
+double worldShownAt(double viewportAt, double edge, std::int32_t extent, double canvasExtent);
+
+// The canvas edge (viewport units, a real) at which viewport point
+// `viewportAt` shows world point `world` at viewExtent `extent`.
+double edgeShowing(double world, double viewportAt, std::int32_t extent, double canvasExtent);
+
 // The bar value, along one axis, that keeps the world point under viewport
 // point `viewportAt` (viewport units) where it is when viewExtent goes from
 // `oldExtent` to `newExtent`; rounded to a whole unit and held within the
@@ -42,11 +51,60 @@ std::int32_t barKeepingPoint(double viewportAt, std::int32_t barValue, std::int3
                              std::int32_t newExtent, double canvasExtent,
                              const ScrollBarSettings& bar);
 
+// The canvas edge (viewport units, a real) that brings canvas coordinate
+// `canvasAt` to the middle of a viewport `viewportExtent` units long.
+double edgeCentring(double canvasAt, std::int32_t viewExtent, double canvasExtent,
+                    double viewportExtent);
+
 // The bar value, along one axis, that brings canvas coordinate `canvasAt`
 // to the middle of a viewport `viewportExtent` units long; rounded and held
 // within the bar's limits like barKeepingPoint.
 std::int32_t barCentring(double canvasAt, std::int32_t viewExtent, double canvasExtent,
                          double viewportExtent, const ScrollBarSettings& bar);
+
+// A bar unit is some 72 pixels, far too coarse to hold a point under the
+// pointer. So the gestures place the canvas to the pixel: the bar gets the
+// whole unit nearest `edge` (within its limits), and the canvas is placed
+// `nudge` pixels beyond where that value puts it, so that its edge lands on
+// the pixel nearest `edge`. Where the limits hold the bar, there is no nudge:
+// the canvas goes no further than the bar can take it. |nudge| stays within
+// about half a unit's pixels.
+struct EdgePlace {
+    std::int32_t bar = 0;
+    std::int32_t nudge = 0; // pixels
+    friend bool operator==(const EdgePlace&, const EdgePlace&) = default;
+};
+EdgePlace placeEdge(double edge, double pixelsPerUnit, const ScrollBarSettings& bar);
+
+// Zoom at a pointer held still: each notch keeps the world point that was
+// under the pointer at the first notch, not the one the last (pixel-rounded)
+// placement left there, so rounding never adds up over notches. The anchor
+// holds while the pointer, the canvas's place in pixels and viewExtent are
+// what the last notch left.
+struct PointerAnchor {
+    double atX = 0, atY = 0;               // the pointer, viewport units
+    double worldX = 0, worldY = 0;         // the world point under it
+    std::int64_t placedX = 0, placedY = 0; // the canvas's left and top, pixels
+    std::int32_t extent = 0;
+    bool valid = false;
+};
+
+// One axis of the view as a notch finds it.
+struct NotchAxis {
+    double pixelsPerUnit = 1;
+    double canvasExtent = kCanvasSide; // viewport units
+    std::int64_t placed = 0;           // the canvas's edge as placed, pixels
+    ScrollBarSettings bar;             // its limits
+};
+struct NotchPlaces {
+    EdgePlace h;
+    EdgePlace v;
+};
+// Where a notch from viewExtent `from` to `to` at the pointer (viewport
+// units) places the canvas. Takes the anchor when it still holds and sets it
+// anew otherwise; the caller records the canvas's new place in it.
+NotchPlaces notchPlaces(PointerAnchor& anchor, double atX, double atY, std::int32_t from,
+                        std::int32_t to, const NotchAxis& h, const NotchAxis& v);
 
 // Home: the smallest viewExtent the zoom steps lead to (from 100 up, never
 // past kLargestExactExtent) at which every vertex 1 .. vertexCount lies

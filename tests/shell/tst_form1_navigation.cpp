@@ -35,6 +35,7 @@ namespace {
 
 const QRgb kDarkBlue = qRgb(0, 0, 128);
 const QRgb kMarkerBlue = qRgb(0, 0, 255);
+const QRgb kDarkGreen = qRgb(0, 128, 0);
 
 // A wheel turn with Ctrl held, at `pos` of `target` (the viewport or the canvas).
 void ctrlWheel(QWidget* target, QPointF pos, int delta) {
@@ -49,14 +50,18 @@ QPointF worldAt(const Form1& f, QPointF px) {
     return c - QPointF(f.viewExtent() / 2.0, f.viewExtent() / 2.0);
 }
 
-QPoint viewportMiddle(const Form1& f) {
-    return QPoint(f.OuterPict->width() / 2, f.OuterPict->height() / 2);
+// How far apart two world points lie on screen, in pixels across and down.
+QPointF pixelsApart(const Form1& f, QPointF a, QPointF b) {
+    return {std::abs(a.x() - b.x()) * f.InnerPict->width() / f.viewExtent(),
+            std::abs(a.y() - b.y()) * f.InnerPict->height() / f.viewExtent()};
 }
 
-// The pixel of a bar unit across and down.
-QPointF barUnit(const Form1& f) {
-    const view::PixelScale s = f.OuterPict->pixelScale();
-    return {s.x, s.y};
+bool withinTwoPixels(QPointF apart) {
+    return apart.x() <= 2 && apart.y() <= 2;
+}
+
+QPoint viewportMiddle(const Form1& f) {
+    return QPoint(f.OuterPict->width() / 2, f.OuterPict->height() / 2);
 }
 
 void doubleClickRow(QAbstractItemView* list, int row) {
@@ -105,14 +110,18 @@ private slots:
     void initTestCase() { isolateSettings(settingsDir_); }
     void notchExtentsInAndOut();
     void notchKeepsThePointUnderThePointer();
+    void notchesKeepThePointToThePixel_data();
+    void notchesKeepThePointToThePixel();
     void markerFollowsItsVertexAfterADrop();
     void doubleClickCentresTheMarker_data();
     void doubleClickCentresTheMarker();
     void homeShowsEveryVertex();
     void viewportKeys_data();
     void viewportKeys();
-    void focusComesByTabAndWheelNotByClick();
+    void focusComesByClickTabAndWheel();
+    void clickChangesNothingElse();
     void ctrlWheelWithoutADocument();
+    void barsSetAgainPutTheCanvasOnWholeUnits();
 
 private:
     QTemporaryDir settingsDir_;
@@ -164,9 +173,13 @@ void Form1NavigationTest::notchKeepsThePointUnderThePointer() {
         int delta;
         bool overCanvas;
     };
+    // The pixels per unit differ across and down (about 74.6 and 72.0): at
+    // 430, 470 and 300 px down the two give bars a unit or more apart, so a
+    // place down read with the scale across lands tens of pixels off.
     for (const Turn& t :
          {Turn{{60, 40}, 120, false}, Turn{{500, 300}, 120, true}, Turn{{320, 250}, -120, true},
-          Turn{{10, 470}, -120, false}, Turn{{600, 20}, 120, true}}) {
+          Turn{{10, 470}, -120, false}, Turn{{600, 20}, 120, true}, Turn{{40, 430}, 120, true},
+          Turn{{280, 470}, 120, false}, Turn{{610, 300}, -120, true}}) {
         const QPointF before = worldAt(f, t.at);
         const int extentBefore = f.viewExtent();
         if (t.overCanvas)
@@ -174,11 +187,8 @@ void Form1NavigationTest::notchKeepsThePointUnderThePointer() {
         else
             ctrlWheel(f.OuterPict, t.at, t.delta);
         QVERIFY(f.viewExtent() != extentBefore);
-        // One bar unit in world units, at the new extent.
-        const double worldPerUnit = f.viewExtent() / f.canvasWidth();
         const QPointF after = worldAt(f, t.at);
-        QVERIFY2(std::abs(after.x() - before.x()) <= worldPerUnit &&
-                     std::abs(after.y() - before.y()) <= worldPerUnit,
+        QVERIFY2(withinTwoPixels(pixelsApart(f, before, after)),
                  qPrintable(QStringLiteral("(%1, %2) -> (%3, %4) at extent %5")
                                 .arg(before.x())
                                 .arg(before.y())
@@ -186,6 +196,59 @@ void Form1NavigationTest::notchKeepsThePointUnderThePointer() {
                                 .arg(after.y())
                                 .arg(f.viewExtent())));
         QCOMPARE(f.InnerPict->marker()->pos() + f.InnerPict->pos(), viewportPixel(f, 6));
+    }
+}
+
+void Form1NavigationTest::notchesKeepThePointToThePixel_data() {
+    QTest::addColumn<bool>("aimAtMarker");
+    QTest::addColumn<QList<int>>("deltas");
+    const QList<int> in12(12, 120);
+    QList<int> inAndOut(8, 120);
+    inAndOut << QList<int>(8, -120) << 120 << -120 << 120;
+    QTest::newRow("held still, in") << false << in12;
+    QTest::newRow("held still, in and out") << false << inAndOut;
+    QTest::newRow("aimed at the marker, in") << true << in12;
+    QTest::newRow("aimed at the marker, in and out") << true << inAndOut;
+}
+
+// Across many notches nothing adds up: the world point under a pointer held
+// still stays within 2 px of where it was before the first notch, and a
+// pointer aimed at the marker before each notch keeps the marker under it.
+void Form1NavigationTest::notchesKeepThePointToThePixel() {
+    QFETCH(bool, aimAtMarker);
+    QFETCH(QList<int>, deltas);
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("still.psdl")), 5);
+    Form1& f = *w.form;
+    f.OuterPict->setFocus();
+    QTest::keyClick(f.OuterPict, Qt::Key_Home);
+    // The vertex nearest the world's middle, and a pointer a little beside
+    // it, stay on the canvas down to the smallest extent.
+    std::int32_t v = 1;
+    for (std::int32_t k = 2; k <= f.document().vertexCount; ++k)
+        if (std::abs(f.document().x(k)) + std::abs(f.document().y(k)) <
+            std::abs(f.document().x(v)) + std::abs(f.document().y(v)))
+            v = k;
+    const QModelIndex row = f.List9->model()->index(v - 1, 0);
+    f.List9->scrollTo(row);
+    QTest::mouseClick(f.List9->viewport(), Qt::LeftButton, {}, f.List9->visualRect(row).center());
+    QVERIFY(!f.InnerPict->marker()->isHidden());
+
+    const QPointF still = QPointF(viewportPixel(f, v)) + QPointF(5.5, 7.25);
+    const QPointF world = worldAt(f, still);
+    for (int i = 0; i < deltas.size(); ++i) {
+        const QPointF at = aimAtMarker ? QPointF(viewportPixel(f, v)) + QPointF(0.5, 0.5) : still;
+        ctrlWheel(f.OuterPict, at, deltas[i]);
+        const QPointF apart = aimAtMarker ? QPointF(std::abs(f.InnerPict->marker()->pos().x() +
+                                                             f.InnerPict->pos().x() + 0.5 - at.x()),
+                                                    std::abs(f.InnerPict->marker()->pos().y() +
+                                                             f.InnerPict->pos().y() + 0.5 - at.y()))
+                                          : pixelsApart(f, world, worldAt(f, still));
+        QVERIFY2(withinTwoPixels(apart), qPrintable(QStringLiteral("notch %1 at extent %2: "
+                                                                   "%3, %4 px apart")
+                                                        .arg(i + 1)
+                                                        .arg(f.viewExtent())
+                                                        .arg(apart.x())
+                                                        .arg(apart.y())));
     }
 }
 
@@ -203,6 +266,9 @@ void Form1NavigationTest::markerFollowsItsVertexAfterADrop() {
     doubleClickRow(f.List9, v - 1);
     ctrlWheel(f.OuterPict, viewportMiddle(f), 120);
     ctrlWheel(f.OuterPict, viewportMiddle(f), 120);
+    // The canvas stands finer than a unit beyond its bars: the drop maps
+    // where the marker's tip shows all the same.
+    QVERIFY(f.InnerPict->subUnitOffset() != QPoint());
     const QPointF at = QPointF(viewportMiddle(f)) + QPointF(30.6, 20.7);
     dropMarkerAt(f, at);
     QCOMPARE(f.InnerPict->marker()->pos() + f.InnerPict->pos(), at.toPoint());
@@ -237,10 +303,7 @@ void Form1NavigationTest::doubleClickCentresTheMarker() {
     QVERIFY(!f.InnerPict->marker()->isHidden());
     const QPoint marker = markerOnScreen(f);
     const QPoint middle = viewportMiddle(f);
-    const QPointF unit = barUnit(f);
-    // Whole bar units: within half of one of the middle.
-    QVERIFY2(std::abs(marker.x() - middle.x()) <= unit.x() / 2 + 1 &&
-                 std::abs(marker.y() - middle.y()) <= unit.y() / 2 + 1,
+    QVERIFY2(std::abs(marker.x() - middle.x()) <= 2 && std::abs(marker.y() - middle.y()) <= 2,
              qPrintable(QStringLiteral("marker at (%1, %2), middle (%3, %4)")
                             .arg(marker.x())
                             .arg(marker.y())
@@ -275,26 +338,50 @@ void Form1NavigationTest::homeShowsEveryVertex() {
         expected.insert({p.x(), p.y()});
     }
     QCOMPARE(pixelsOf(shot(f), kDarkBlue), expected);
+
+    // Home again at the extent already shown neither clears nor draws: a
+    // picked polygon's outline stays.
+    const int extent = f.viewExtent();
+    pickPolygon(f, 5);
+    const Pixels outline = pixelsOf(shot(f), kDarkGreen);
+    QVERIFY(!outline.empty());
+    f.OuterPict->setFocus();
+    QTest::keyClick(f.OuterPict, Qt::Key_Home);
+    QCOMPARE(f.viewExtent(), extent);
+    QCOMPARE(pixelsOf(shot(f), kDarkGreen), outline);
 }
 
 void Form1NavigationTest::viewportKeys_data() {
     QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("hbarMove");
     QTest::addColumn<int>("vbarMove");
     QTest::addColumn<int>("extent");
     // The bars' values fall as the view moves on down or right.
-    QTest::newRow("Down") << int(Qt::Key_Down) << 0 << -1 << 10000;
-    QTest::newRow("Up") << int(Qt::Key_Up) << 0 << 1 << 10000;
-    QTest::newRow("Right") << int(Qt::Key_Right) << -2 << 0 << 10000;
-    QTest::newRow("Left") << int(Qt::Key_Left) << 2 << 0 << 10000;
-    QTest::newRow("PageDown") << int(Qt::Key_PageDown) << 0 << -7 << 10000;
-    QTest::newRow("PageUp") << int(Qt::Key_PageUp) << 0 << 7 << 10000;
-    QTest::newRow("+") << int(Qt::Key_Plus) << 0 << 0 << 8000;
-    QTest::newRow("-") << int(Qt::Key_Minus) << 0 << 0 << 13000;
+    QTest::newRow("Down") << int(Qt::Key_Down) << int(Qt::NoModifier) << 0 << -1 << 10000;
+    QTest::newRow("Up") << int(Qt::Key_Up) << int(Qt::NoModifier) << 0 << 1 << 10000;
+    QTest::newRow("Right") << int(Qt::Key_Right) << int(Qt::NoModifier) << -2 << 0 << 10000;
+    QTest::newRow("Left") << int(Qt::Key_Left) << int(Qt::NoModifier) << 2 << 0 << 10000;
+    QTest::newRow("PageDown") << int(Qt::Key_PageDown) << int(Qt::NoModifier) << 0 << -7 << 10000;
+    QTest::newRow("PageUp") << int(Qt::Key_PageUp) << int(Qt::NoModifier) << 0 << 7 << 10000;
+    QTest::newRow("+") << int(Qt::Key_Plus) << int(Qt::NoModifier) << 0 << 0 << 8000;
+    QTest::newRow("-") << int(Qt::Key_Minus) << int(Qt::NoModifier) << 0 << 0 << 13000;
+    // The zoom keys of Qt programs.
+    QTest::newRow("=") << int(Qt::Key_Equal) << int(Qt::NoModifier) << 0 << 0 << 8000;
+    QTest::newRow("Ctrl++") << int(Qt::Key_Plus) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                            << 0 << 0 << 8000;
+    QTest::newRow("Ctrl+=") << int(Qt::Key_Equal) << int(Qt::ControlModifier) << 0 << 0 << 8000;
+    QTest::newRow("Ctrl+-") << int(Qt::Key_Minus) << int(Qt::ControlModifier) << 0 << 0 << 13000;
+    QTest::newRow("keypad +") << int(Qt::Key_Plus) << int(Qt::KeypadModifier) << 0 << 0 << 8000;
+    // Keys the view leaves alone.
+    QTest::newRow("Ctrl+Down") << int(Qt::Key_Down) << int(Qt::ControlModifier) << 0 << 0 << 10000;
+    QTest::newRow("Alt+-") << int(Qt::Key_Minus) << int(Qt::AltModifier) << 0 << 0 << 10000;
 }
 
 void Form1NavigationTest::viewportKeys() {
     QFETCH(int, key);
+    QFETCH(int, modifiers);
+    const auto mods = Qt::KeyboardModifiers(modifiers);
     QFETCH(int, hbarMove);
     QFETCH(int, vbarMove);
     QFETCH(int, extent);
@@ -309,14 +396,14 @@ void Form1NavigationTest::viewportKeys() {
     for (QAbstractItemView* list :
          {static_cast<QAbstractItemView*>(f.List9), static_cast<QAbstractItemView*>(f.List2)}) {
         list->setFocus();
-        QTest::keyClick(list, Qt::Key(key));
+        QTest::keyClick(list, Qt::Key(key), mods);
         QCOMPARE(f.viewExtent(), 10000);
         QCOMPARE(barValue(f.Hbar), hbar);
         QCOMPARE(barValue(f.Vbar), vbar);
     }
 
     f.OuterPict->setFocus();
-    QTest::keyClick(f.OuterPict, Qt::Key(key));
+    QTest::keyClick(f.OuterPict, Qt::Key(key), mods);
     QCOMPARE(f.viewExtent(), extent);
     if (extent == 10000) {
         QCOMPARE(barValue(f.Hbar) - hbar, hbarMove);
@@ -325,22 +412,28 @@ void Form1NavigationTest::viewportKeys() {
         QCOMPARE(f.InnerPict->canvasTop(), vbar + vbarMove);
     } else {
         // A notch at the middle: the world point there stays.
-        const QPointF after = worldAt(f, viewportMiddle(f));
-        const double worldPerUnit = f.viewExtent() / f.canvasWidth();
-        QVERIFY(std::abs(after.x() - middle.x()) <= worldPerUnit);
-        QVERIFY(std::abs(after.y() - middle.y()) <= worldPerUnit);
+        QVERIFY(withinTwoPixels(pixelsApart(f, middle, worldAt(f, viewportMiddle(f)))));
     }
 }
 
-void Form1NavigationTest::focusComesByTabAndWheelNotByClick() {
+void Form1NavigationTest::focusComesByClickTabAndWheel() {
     ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("focus.psdl")), 3);
     Form1& f = *w.form;
+    // A click on the canvas, and one on the viewport beside it.
     f.List9->setFocus();
     QTest::mouseClick(f.InnerPict, Qt::LeftButton, {}, QPoint(30, 30) - f.InnerPict->pos());
-    QVERIFY(f.List9->hasFocus());
+    QVERIFY(f.OuterPict->hasFocus());
+    setBarValue(f.Hbar, 0); // the canvas's left edge in the middle
+    f.List9->setFocus();
+    QTest::mouseClick(f.OuterPict, Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(f.OuterPict->hasFocus());
+    // Then Home acts at once.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QVERIFY(f.viewExtent() != 10000);
 
     QWheelEvent plain(QPointF(30, 30), f.OuterPict->mapToGlobal(QPointF(30, 30)), QPoint(),
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    f.List9->setFocus();
     const int vbar = barValue(f.Vbar);
     QApplication::sendEvent(f.OuterPict, &plain);
     QVERIFY(f.OuterPict->hasFocus());
@@ -353,6 +446,46 @@ void Form1NavigationTest::focusComesByTabAndWheelNotByClick() {
         reached = f.OuterPict->hasFocus();
     }
     QVERIFY(reached);
+}
+
+// A click on the view, the marker included, gives it the focus and nothing
+// else: no pick, no drop, no redraw, no move.
+void Form1NavigationTest::clickChangesNothingElse() {
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("click.psdl")), 3);
+    Form1& f = *w.form;
+    ctrlWheel(f.OuterPict, QPointF(123.5, 321.25), -120);
+    pickPolygon(f, 4);
+    doubleClickRow(f.List5, 1); // the marker in the middle, the canvas placed finer than a unit
+    QVERIFY(!f.InnerPict->marker()->isHidden());
+    QVERIFY(f.InnerPict->subUnitOffset() != QPoint());
+    const QImage before = shot(f);
+    QVERIFY(!pixelsOf(before, kDarkGreen).empty());
+    const double vertex = f.selection().selectedVertex;
+    const QString label = f.Label8->text(), x = f.Text1->text(), y = f.Text2->text();
+    const QPoint canvasAt = f.InnerPict->pos(), markerAt = f.InnerPict->marker()->pos();
+    const int hbar = barValue(f.Hbar), vbar = barValue(f.Vbar), extent = f.viewExtent();
+    const std::vector<std::int32_t> xs(f.document().vertexX.begin(), f.document().vertexX.end());
+
+    const std::pair<QWidget*, QPoint> clicks[] = {
+        {f.InnerPict, QPoint(40, 40) - f.InnerPict->pos()}, // viewport pixel (40, 40)
+        {f.InnerPict->marker(), QPoint(2, 2)}};
+    for (const auto& [target, at] : clicks) {
+        f.List9->setFocus();
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+        QVERIFY(f.OuterPict->hasFocus());
+        QCOMPARE(f.selection().selectedVertex, vertex);
+        QCOMPARE(f.Label8->text(), label);
+        QCOMPARE(f.Text1->text(), x);
+        QCOMPARE(f.Text2->text(), y);
+        QCOMPARE(f.InnerPict->pos(), canvasAt);
+        QCOMPARE(f.InnerPict->marker()->pos(), markerAt);
+        QCOMPARE(barValue(f.Hbar), hbar);
+        QCOMPARE(barValue(f.Vbar), vbar);
+        QCOMPARE(f.viewExtent(), extent);
+        QVERIFY(std::equal(xs.begin(), xs.end(), f.document().vertexX.begin()));
+        QVERIFY(shot(f) == before); // the picked outline too
+    }
 }
 
 void Form1NavigationTest::ctrlWheelWithoutADocument() {
@@ -368,6 +501,43 @@ void Form1NavigationTest::ctrlWheelWithoutADocument() {
     QCOMPARE(barValue(f.Hbar), hbar);
     QCOMPARE(barValue(f.Vbar), vbar);
     QCOMPARE(f.InnerPict->model().square(), square);
+}
+
+// A bar's move, or a set-up of the bars, leaves the canvas where the bars
+// say, as it always was: the finer place is for the gestures alone.
+void Form1NavigationTest::barsSetAgainPutTheCanvasOnWholeUnits() {
+    ScriptedWindow w = openedTown(dir_.filePath(QStringLiteral("whole.psdl")), 3);
+    Form1& f = *w.form;
+    const auto wholePlace = [&f] {
+        const view::PixelScale s = f.OuterPict->pixelScale();
+        return QPoint(int(view::unitsToPixels(barValue(f.Hbar), s.x)),
+                      int(view::unitsToPixels(barValue(f.Vbar), s.y)));
+    };
+    const auto notch = [&f] {
+        ctrlWheel(f.OuterPict, QPointF(123.5, 321.25), 120);
+        QVERIFY(f.InnerPict->subUnitOffset().x() != 0 && f.InnerPict->subUnitOffset().y() != 0);
+    };
+    notch();
+    // The bar across moved: the canvas across is on its unit, down it stays.
+    const int down = f.InnerPict->y();
+    setBarValue(f.Hbar, barValue(f.Hbar) - 1);
+    QCOMPARE(f.InnerPict->x(), wholePlace().x());
+    QCOMPARE(f.InnerPict->y(), down);
+    QCOMPARE(f.InnerPict->subUnitOffset().x(), 0);
+    setBarValue(f.Vbar, barValue(f.Vbar) - 1);
+    QCOMPARE(f.InnerPict->pos(), wholePlace());
+
+    // A resize sets the bars up again, also where their values stay and no
+    // bar says a thing: here at the middle, where a set-up puts them.
+    const view::ScrollSetup middle = view::scrollsetup(view::kViewportWidth, view::kViewportHeight,
+                                                       f.canvasWidth(), f.canvasHeight());
+    setBarValue(f.Hbar, middle.hbar.value);
+    setBarValue(f.Vbar, middle.vbar.value);
+    f.InnerPict->setSubUnitOffset({7, -5}); // as a gesture may leave it there
+    f.resize(f.width() + 10, f.height());
+    QTRY_COMPARE(f.InnerPict->subUnitOffset(), QPoint());
+    QCOMPARE(barValue(f.Hbar), int(middle.hbar.value));
+    QCOMPARE(f.InnerPict->pos(), wholePlace());
 }
 
 QTEST_MAIN(Form1NavigationTest)

@@ -104,6 +104,30 @@ TEST(Navigation, BarCentring) {
     }
 }
 
+// The canvas goes to the pixel nearest the edge asked for: the bar takes the
+// nearest whole unit and the nudge the pixels between; at a bar's limit the
+// canvas stops with the bar.
+TEST(Navigation, PlaceEdge) {
+    const double perUnit = 74.578;
+    struct Case {
+        double edge;
+        ScrollBarSettings limits;
+        EdgePlace expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {-1000.0, kBars.hbar, {-1000, 0}},
+             {-1000.3, kBars.hbar, {-1000, -22}}, // -74600.8 px is -74601; -1000 is -74578
+             {-999.6, kBars.hbar, {-1000, 30}},
+             {-1000.5, kBars.hbar, {-1000, -37}}, // ties to the even unit
+             {-0.4, kBars.hbar, {0, -30}},
+             {0.4, kBars.hbar, {0, 0}}, // past the first end: held there
+             {-2990.7, kBars.hbar, {-2991, 23}},
+             {-2991.3, kBars.hbar, {-2991, 0}}, // past the far end
+         }) {
+        EXPECT_EQ(placeEdge(c.edge, perUnit, c.limits), c.expected) << c.edge;
+    }
+}
+
 TEST(Navigation, HomeView) {
     struct Case {
         std::vector<std::int32_t> xs, ys;

@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,37 @@ TEST(Help, PageFollowsTheCommittedBarValueAndNotTheDraggedThumb) {
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(bar->position(), -4);
     EXPECT_EQ(page->y(), pageTopFor(help, -4));
+}
+
+// The wheel over the page moves it as the wheel over the bar does, from
+// whatever the wheel is over: the viewport, the page, a label or picture on it.
+TEST(Help, WheelOverThePageTurnsTheBar) {
+    QWidget owner;
+    SecondaryWindows windows(&owner);
+    Form2* help = windows.showHelp();
+    auto* bar = child<SignedScrollBar>(help, "Vbar");
+    auto* page = child<QWidget>(help, "InnerPict");
+    const auto notch = [](QWidget* over, int delta) {
+        QWheelEvent e(QPointF(5, 5), over->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &e);
+    };
+    notch(bar, -120);
+    const int oneNotch = bar->position();
+    ASSERT_LT(oneNotch, 0); // towards the bottom
+    QWidget* label = page->findChildren<QLabel*>().front();
+    for (QWidget* over : {static_cast<QWidget*>(child<HelpViewport>(help, "OuterPict")), page,
+                          label, static_cast<QWidget*>(child<QProgressBar>(help, "PBar1"))}) {
+        bar->setPosition(0);
+        notch(over, -120);
+        EXPECT_EQ(bar->position(), oneNotch) << over->objectName().toStdString();
+        EXPECT_EQ(page->y(), pageTopFor(help, oneNotch));
+        notch(over, 120);
+        EXPECT_EQ(bar->position(), 0);
+    }
+    // The Close button is no part of the page.
+    notch(child<QPushButton>(help, "Command1"), -120);
+    EXPECT_EQ(bar->position(), 0);
 }
 
 TEST(Help, CloseHidesItKeepingThePageAndFrameCloseDestroysIt) {

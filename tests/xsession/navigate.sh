@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The navigation gestures with real input events in a virtual X server: open a
-# terrain file, press Home, double-click a row of the vertex list, drag the
-# marker, save, and check that the saved file differs from an unedited save
-# in that one vertex only.
+# The navigation gestures with real input events in a virtual X server: start
+# the editor with a terrain file on its command line and check that it opened
+# (the caption, the vertex and texture lists), click the view and press Home,
+# double-click a row of the vertex list, drag the marker, save, and check that
+# the saved file differs from an unedited save in that one vertex only.
 #
 #   navigate.sh QUENMARSH PSDL TERRAIN.psdl
 #
@@ -103,7 +104,7 @@ mkdir -p "$HOME"
 # strict string checks would end the editor at start-up for it. Ours still
 # apply to everything else.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0" \
-    "$quenmarsh" >"$work/quenmarsh.log" 2>&1 &
+    "$quenmarsh" "$terrain" >"$work/quenmarsh.log" 2>&1 &
 editor=$!
 pids+=("$editor")
 
@@ -129,16 +130,32 @@ answer() { # file dialog title, path: types the path into the dialog
     xdotool key Return
 }
 
-# --- Open ----------------------------------------------------------------------
-at 20 12 && xdotool click 1 # Command9
-answer Open "$terrain"
-titled "$(basename "$terrain")" 60 || fail "the file did not open"
+# --- The file given on the command line opens once the main window shows ----
+titled "$(basename "$terrain")" 60 || fail "the file on the command line did not open"
 sleep 1
+shot
+# The vertex list (List9) and the texture list (List7) hold rows of text.
+for box in "684 300 756 420 vertex" "772 300 876 420 texture"; do
+    read -r x0 y0 x1 y1 name <<<"$box"
+    read -r dark < <(python3 "$here/screen.py" ink "$work/shot.xwd" \
+        $((ax + x0)) $((ay + y0)) $((ax + x1)) $((ay + y1))) || fail "cannot read the $name list"
+    [ "$dark" -gt 50 ] || fail "the $name list is empty ($dark dark pixels)"
+done
 
-# --- Home: the wheel gives the viewport the focus ------------------------------
-at 328 276 && xdotool click 5
+# --- Home: a click gives the view the focus, and does nothing else -------------
+view_points() {
+    shot
+    python3 "$here/screen.py" points "$work/shot.xwd" $((ax + 8)) $((ay + 20)) $((ax + 649)) $((ay + 521))
+}
+before=$(view_points)
+at 328 276 && xdotool click 1
+sleep 0.5
+[ "$(view_points)" = "$before" ] || fail "a click on the view changed it"
 xdotool key Home
 sleep 1
+after=$(view_points)
+# The whole city, rather than the middle of its square, now shows.
+[ "$after" -gt $((before + 1000)) ] || fail "Home did nothing after a click on the view ($before -> $after points)"
 
 # --- Double-click the first row of the vertex list: the marker to the middle --
 at 720 305 && xdotool click --repeat 2 --delay 60 1
@@ -151,9 +168,13 @@ for _ in $(seq 20); do
 done
 [ -n "$marker" ] || fail "no marker in the viewport"
 read -r mx my <<<"$marker"
-# Centred within a bar unit (about 75 pixels).
-cx=$((ax + 8 + 320)) cy=$((ay + 32 + 244))
-if [ $((mx > cx ? mx - cx : cx - mx)) -gt 40 ] || [ $((my > cy ? my - cy : cy - my)) -gt 40 ]; then
+# Centred to within a pixel or two. The view's middle, 641 x 489 pixels from
+# its top-left corner, found on the screen: the frames' titles can move what
+# the area is measured from by a few pixels down.
+read -r vy < <(python3 "$here/screen.py" top "$work/shot.xwd" $((ax + 300)) "$ay") ||
+    fail "the view is not on the screen"
+cx=$((ax + 8 + 320)) cy=$((vy + 244))
+if [ $((mx > cx ? mx - cx : cx - mx)) -gt 3 ] || [ $((my > cy ? my - cy : cy - my)) -gt 3 ]; then
     fail "marker at $mx,$my, not near the middle $cx,$cy"
 fi
 

@@ -5,6 +5,11 @@ on it by their colours, for navigate.sh.
   screen.py area SHOT            the main window's client area: "X Y" of its top-left
   screen.py marker SHOT X0 Y0 X1 Y1
                                  the marker's top-left corner within the box
+  screen.py ink SHOT X0 Y0 X1 Y1 how many dark (text) pixels the box holds
+  screen.py points SHOT X0 Y0 X1 Y1
+                                 how many pixels of the points' dark blue the box holds
+  screen.py top SHOT X Y         going down from X, Y: where the view begins
+                                 (the white canvas or the blue viewport)
 """
 import struct
 import sys
@@ -83,10 +88,41 @@ def marker(shot, x0, y0, x1, y1):
     return None
 
 
+def ink(shot, x0, y0, x1, y1):
+    m = shot.mask()
+    dark = 0
+    for y in range(max(y0, 0), min(y1, shot.height)):
+        for x in range(max(x0, 0), min(x1, shot.width)):
+            p = shot.rows[y][x] & m
+            if all(((p & mk) >> sh) < 100 for mk, sh in zip(shot.masks, shot.shifts)):
+                dark += 1
+    return (dark,)
+
+
+def points(shot, x0, y0, x1, y1):
+    v, m = shot.value((0, 0, 128)), shot.mask()
+    return (sum((shot.rows[y][x] & m) == v for y in range(y0, y1) for x in range(x0, x1)),)
+
+
+def top(shot, x, y0):
+    m = shot.mask()
+    view = {shot.value((255, 255, 255)), shot.value((128, 128, 255))}
+    for y in range(y0, shot.height):
+        if (shot.rows[y][x] & m) in view:
+            return (y,)
+    return None
+
+
 def main():
     shot = Shot(sys.argv[2])
     if sys.argv[1] == "area":
         found = area(shot)
+    elif sys.argv[1] == "points":
+        found = points(shot, *map(int, sys.argv[3:7]))
+    elif sys.argv[1] == "top":
+        found = top(shot, *map(int, sys.argv[3:5]))
+    elif sys.argv[1] == "ink":
+        found = ink(shot, *map(int, sys.argv[3:7]))
     else:
         found = marker(shot, *map(int, sys.argv[3:7]))
     if not found:

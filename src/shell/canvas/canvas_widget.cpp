@@ -149,6 +149,7 @@ void CanvasWidget::placeCanvas() {
     const int w = std::max(0, pixels(widthUnits_, s.x));
     const int h = std::max(0, pixels(heightUnits_, s.y));
     model_.setPixelSize(w, h);
+    offset_ = {};
     setGeometry(pixels(leftUnits_, s.x), pixels(topUnits_, s.y), w, h);
 }
 
@@ -164,12 +165,20 @@ void CanvasWidget::setCanvasHeight(double units) {
 
 void CanvasWidget::setCanvasLeft(int units) {
     leftUnits_ = units;
+    offset_.setX(0);
     move(pixels(leftUnits_, viewport_->pixelScale().x), y());
 }
 
 void CanvasWidget::setCanvasTop(int units) {
     topUnits_ = units;
+    offset_.setY(0);
     move(x(), pixels(topUnits_, viewport_->pixelScale().y));
+}
+
+void CanvasWidget::setSubUnitOffset(QPoint offset) {
+    offset_ = offset;
+    const auto s = viewport_->pixelScale();
+    move(pixels(leftUnits_, s.x) + offset_.x(), pixels(topUnits_, s.y) + offset_.y());
 }
 
 QPointF CanvasWidget::toPixels(QPointF c) const {

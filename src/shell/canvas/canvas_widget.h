@@ -80,6 +80,11 @@ public:
     void setCanvasTop(int units);
     int canvasLeft() const { return leftUnits_; }
     int canvasTop() const { return topUnits_; }
+    // Pixels by which zooming at the pointer and centring place the canvas
+    // beyond its left and top, finer than a whole unit can. A new left drops
+    // the part across, a new top the part down, a new size both.
+    void setSubUnitOffset(QPoint pixels);
+    QPoint subUnitOffset() const { return offset_; }
 
     // The marker, in canvas units. It stays where it is in pixels when a new
     // square is applied, as a child placed on a canvas does.
@@ -124,6 +129,7 @@ private:
     double heightUnits_ = 0;
     int leftUnits_ = 0;
     int topUnits_ = 0;
+    QPoint offset_;
     bool repaintPending_ = false;
 };
 

@@ -36,8 +36,9 @@ ViewportWidget::ViewportWidget(QWidget* parent) : QWidget(parent) {
     pal.setColor(QPalette::Window, QColor(128, 128, 255));
     setPalette(pal);
     setAutoFillBackground(true);
-    // Tab, and the wheel (below); a click would need ClickFocus as well.
-    setFocusPolicy(Qt::TabFocus);
+    // Tab, a click (on the canvas or the marker too, which take no focus of
+    // their own) and the wheel (below). A click does nothing else.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void ViewportWidget::setScrollBars(QScrollBar* vbar, QScrollBar* hbar) {
@@ -88,13 +89,26 @@ void ViewportWidget::keyPressEvent(QKeyEvent* event) {
             bar->triggerAction(action);
         event->accept();
     };
-    if (!hasFocus() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (!hasFocus() || (event->modifiers() & Qt::AltModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Zoom keys as Qt programs have them: + or = in, - out, with Ctrl or
+    // without (Ctrl + + is typed as Ctrl + = on many keyboards).
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const int key = event->key();
+    if (key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_Minus) {
+        event->accept();
+        emit zoomNotch(key != Qt::Key_Minus, middle());
+        return;
+    }
+    if (ctrl) {
         QWidget::keyPressEvent(event);
         return;
     }
     // The bars run from the top (left) down (right) as seen; their far end
     // lies below, whether held mirrored or not.
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_Up:
         return move(vbar_, QAbstractSlider::SliderSingleStepSub);
     case Qt::Key_Down:
@@ -107,11 +121,6 @@ void ViewportWidget::keyPressEvent(QKeyEvent* event) {
         return move(vbar_, QAbstractSlider::SliderPageStepSub);
     case Qt::Key_PageDown:
         return move(vbar_, QAbstractSlider::SliderPageStepAdd);
-    case Qt::Key_Plus:
-    case Qt::Key_Minus:
-        event->accept();
-        emit zoomNotch(event->key() == Qt::Key_Plus, middle());
-        return;
     case Qt::Key_Home:
         event->accept();
         emit homeRequested();

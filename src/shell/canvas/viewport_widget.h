@@ -15,10 +15,11 @@
 // pointer's place in viewport units, in when turned away from the user. The
 // window does the zooming.
 //
-// Keys while the viewport has the focus, which it takes by Tab or by a wheel
-// turn but never by a click on the canvas: the arrows move the bars by their
-// small change, Page Up and Page Down by their large change, + and - ask for a
-// zoom notch at the middle and Home for the whole terrain.
+// Keys while the viewport has the focus, which it takes by Tab, by a click
+// (which does nothing else) or by a wheel turn: the arrows move the bars by
+// their small change, Page Up and Page Down by their large change; + or =
+// and - ask for a zoom notch at the middle, with Ctrl as without; and Home
+// for the whole terrain.
 
 #include "view_geometry.h"
 

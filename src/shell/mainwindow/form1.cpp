@@ -773,6 +773,13 @@ void Form1::openCommand() {
     openPath(*path);
 }
 
+void Form1::openFile(const QString& path) {
+    if (!settleUnsavedEdits())
+        return;
+    ProgressBar1->setRange(0, 100);
+    openPath(path);
+}
+
 void Form1::openPath(const QString& path) {
     clearall();
     refreshCanvas();

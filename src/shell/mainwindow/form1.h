@@ -12,6 +12,7 @@
 #include "drawing.h"
 #include "file_io.h"
 #include "help_pictures.h"
+#include "navigation.h"
 #include "secondary_windows.h"
 #include "terrain_document.h"
 #include "user_dialogs.h"
@@ -106,6 +107,8 @@ public:
     void developerToggle(); // Command16 and a complete access code
     void showHelpWindow();  // menu bar "Help"
     void showAboutWindow(); // menu bar "About"
+    // Open with `path` already chosen: a file named on the command line.
+    void openFile(const QString& path);
 
     // Inspection and editing, as the controls' events run them.
     void polygonPick();          // a row of Combo1 picked
@@ -265,6 +268,7 @@ private:
     // The vertex the marker stands on, when it shows and stands on the selected one.
     std::optional<std::int32_t> markerVertex() const;
     void setBars(std::int32_t hbar, std::int32_t vbar);
+    void placeCanvas(const view::EdgePlace& h, const view::EdgePlace& v);
 
     std::unique_ptr<UserDialogs> dialogs_;
     VertexListModel* vertexRows_ = nullptr;
@@ -309,6 +313,9 @@ private:
     QAction* redoAction_ = nullptr;
     // The file the document was last loaded from or saved to.
     QString documentPath_;
+
+    // The world point a pointer held still zooms at.
+    view::PointerAnchor zoomAnchor_;
 };
 
 } // namespace quenmarsh::shell

@@ -11,13 +11,35 @@
 #include "scroll_bars.h"
 #include "viewport_widget.h"
 
+#include <QEvent>
 #include <QListView>
 #include <QListWidget>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <cmath>
 
 namespace quenmarsh::shell {
+
+namespace {
+
+// A resize sets the bars up again, and the canvas goes back to their whole
+// units with them, also where a bar keeps its value and says nothing.
+class OffsetDroppedOnResize final : public QObject {
+public:
+    OffsetDroppedOnResize(CanvasWidget* canvas, QObject* parent)
+        : QObject(parent), canvas_(canvas) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize && canvas_)
+            canvas_->setSubUnitOffset({});
+        return false;
+    }
+
+private:
+    QPointer<CanvasWidget> canvas_;
+};
+
+} // namespace
 
 void Form1::connectNavigation() {
     connect(OuterPict, &ViewportWidget::zoomNotch, this, &Form1::zoomNotch);
@@ -25,6 +47,7 @@ void Form1::connectNavigation() {
     // The click before it has run the pick already.
     connect(List5, &QAbstractItemView::doubleClicked, this, &Form1::centreOnMarker);
     connect(List9, &QAbstractItemView::doubleClicked, this, &Form1::centreOnMarker);
+    installEventFilter(new OffsetDroppedOnResize(InnerPict, this));
 }
 
 std::optional<std::int32_t> Form1::markerVertex() const {
@@ -44,10 +67,18 @@ std::optional<std::int32_t> Form1::markerVertex() const {
 }
 
 void Form1::setBars(std::int32_t hbar, std::int32_t vbar) {
-    setBarValue(Hbar, hbar);
-    setBarValue(Vbar, vbar);
+    placeCanvas({hbar, 0}, {vbar, 0});
 }
 
+void Form1::placeCanvas(const view::EdgePlace& h, const view::EdgePlace& v) {
+    setBarValue(Hbar, h.bar);
+    setBarValue(Vbar, v.bar);
+    InnerPict->setSubUnitOffset({h.nudge, v.nudge});
+}
+
+// The canvas's pixels span its 3000 units only to the nearest pixel, and a
+// point more than a hundred thousand pixels in shows that difference; so
+// navigation measures the canvas by the pixels it has.
 void Form1::zoomNotch(bool in, QPointF at) {
     const std::int32_t before = viewState_.viewExtent;
     const view::NotchSteps notch = view::notchSteps(before, in);
@@ -56,20 +87,28 @@ void Form1::zoomNotch(bool in, QPointF at) {
     view::zoomTo(view(), notch.extent, markerVertex());
     if (!selection_.documentLoaded)
         return;
-    setBars(view::barKeepingPoint(at.x(), barValue(Hbar), before, notch.extent,
-                                  InnerPict->canvasWidth(), barSettingsOf(Hbar)),
-            view::barKeepingPoint(at.y(), barValue(Vbar), before, notch.extent,
-                                  InnerPict->canvasHeight(), barSettingsOf(Vbar)));
+    const view::PixelScale scale = OuterPict->pixelScale();
+    const view::NotchPlaces places = view::notchPlaces(
+        zoomAnchor_, at.x(), at.y(), before, notch.extent,
+        {scale.x, InnerPict->width() / scale.x, InnerPict->x(), barSettingsOf(Hbar)},
+        {scale.y, InnerPict->height() / scale.y, InnerPict->y(), barSettingsOf(Vbar)});
+    placeCanvas(places.h, places.v);
+    zoomAnchor_.placedX = InnerPict->x();
+    zoomAnchor_.placedY = InnerPict->y();
 }
 
 void Form1::centreOnMarker() {
     if (!pickPlacedMarker_)
         return;
     const std::int32_t extent = viewState_.viewExtent;
-    setBars(view::barCentring(InnerPict->markerLeft(), extent, InnerPict->canvasWidth(),
-                              view::kViewportWidth, barSettingsOf(Hbar)),
-            view::barCentring(InnerPict->markerTop(), extent, InnerPict->canvasHeight(),
-                              view::kViewportHeight, barSettingsOf(Vbar)));
+    const view::PixelScale scale = OuterPict->pixelScale();
+    placeCanvas(
+        view::placeEdge(view::edgeCentring(InnerPict->markerLeft(), extent,
+                                           InnerPict->width() / scale.x, view::kViewportWidth),
+                        scale.x, barSettingsOf(Hbar)),
+        view::placeEdge(view::edgeCentring(InnerPict->markerTop(), extent,
+                                           InnerPict->height() / scale.y, view::kViewportHeight),
+                        scale.y, barSettingsOf(Vbar)));
 }
 
 void Form1::showWholeTerrain() {

@@ -6,6 +6,8 @@
 #include "twips.h"
 #include "window_placement.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -124,6 +126,11 @@ Form2::Form2(const HelpPictureProvider& pictures, QWidget* owner)
     // when let go.
     Vbar->setTracking(false);
     connect(Vbar, &SignedScrollBar::positionChanged, this, &Form2::Vbar_Change);
+    // The wheel over the page moves the bar as the wheel over the bar does:
+    // the viewport and everything on the page hand it on.
+    OuterPict->installEventFilter(this);
+    for (QWidget* w : OuterPict->findChildren<QWidget*>())
+        w->installEventFilter(this);
 
     Command1 = new QPushButton(QStringLiteral("Close"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -199,6 +206,14 @@ void Form2::helpscrollsetup() {
     Vbar->setPosition(Vbar->startValue());
     Vbar->setPageStep(static_cast<int>(std::lrint(viewportHeight)));
     Vbar->setSingleStep(static_cast<int>(std::lrint(viewportHeight / 5)));
+}
+
+bool Form2::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && Vbar) {
+        QCoreApplication::sendEvent(Vbar, event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form2::Vbar_Change(int position) {
