@@ -102,6 +102,34 @@ QJsonArray setAt(QJsonArray array, qsizetype i, const QJsonValue& value) {
     return array;
 }
 
+// `value` as JSON text with the members of every object in the reverse of
+// the order QJsonDocument writes them, and blanks between the pieces.
+QByteArray reversedJson(const QJsonValue& value) {
+    if (value.isArray()) {
+        QByteArrayList parts;
+        for (const QJsonValue& element : value.toArray())
+            parts.append(reversedJson(element));
+        return "[ " + parts.join(", ") + " ]";
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        QByteArrayList parts;
+        for (auto it = object.end(); it != object.begin();) {
+            --it;
+            parts.append(reversedJson(it.key()) + " :\n" + reversedJson(it.value()));
+        }
+        return "{ " + parts.join(",\n") + " }";
+    }
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
+// `json` with `member` added in front of its first member.
+QByteArray withFirstMember(const QByteArray& json, const QByteArray& member) {
+    const qsizetype brace = json.indexOf('{');
+    return json.left(brace + 1) + member + "," + json.mid(brace + 1);
+}
+
 class PsdlEdit : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -205,6 +233,31 @@ TEST_F(PsdlEdit, ApplyOfTheUnchangedDumpIsAResave) {
     }
 }
 
+// A script may write the members of any object in any order, and may give a
+// member twice, the last one counting as for any JSON object.
+TEST_F(PsdlEdit, ApplyTakesMembersInAnyOrderAndTheLastOfTwins) {
+    const QJsonObject edits = scriptEdit(dump_);
+    const QByteArray reversed = reversedJson(edits);
+    struct Case {
+        const char* name;
+        QByteArray json;
+    };
+    const Case cases[] = {
+        {"every object reversed", reversed},
+        {"a wrong count given first",
+         withFirstMember(reversed, "\"vertexCount\": 41, \"lists\": {}")},
+    };
+    const QByteArray source = fileBytes(src_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        putFile(path("edits.json"), c.json);
+        const ToolRun run =
+            psdltest::runPsdl({"apply", src_, path("edits.json"), path("dst.psdl")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(fileBytes(path("dst.psdl")), expectedSave(source, edits));
+    }
+}
+
 TEST_F(PsdlEdit, ApplyRefusesBadEditsAndWritesNothing) {
     using Edit = std::function<void(QJsonObject&)>;
     struct Case {
@@ -212,6 +265,41 @@ TEST_F(PsdlEdit, ApplyRefusesBadEditsAndWritesNothing) {
         Edit edit;      // otherwise a change to the source's dump
         const char* message;
     };
+    QJsonObject changedCountAndList9 = dump_;
+    changedCountAndList9["vertexCount"] = 41;
+    QJsonObject lists = dump_["lists"].toObject();
+    lists["List9"] = setAt(lists["List9"].toArray(), 0, "999999");
+    changedCountAndList9["lists"] = lists;
+    QJsonObject changedList2AndList9 = dump_;
+    lists["List2"] = setAt(lists["List2"].toArray(), 0, "VertexTotal = 41");
+    changedList2AndList9["lists"] = lists;
+    // The compact dump with polygons[1] changed, cut inside the points of polygons[4].
+    QJsonObject changedPolygon = dump_;
+    QJsonArray polygons = dump_["polygons"].toArray();
+    QJsonObject second = polygons[1].toObject();
+    second["points"] = setAt(second["points"].toArray(), 0, 1);
+    polygons[1] = second;
+    changedPolygon["polygons"] = polygons;
+    QByteArray truncatedAfterADifference =
+        QJsonDocument(changedPolygon).toJson(QJsonDocument::Compact);
+    qsizetype cut = 0;
+    for (int i = 0; i < 5; ++i)
+        cut = truncatedAfterADifference.indexOf("\"points\":[", cut + 1) + 12;
+    truncatedAfterADifference.truncate(cut);
+    const QByteArray truncatedMessage =
+        "not valid JSON at byte " + QByteArray::number(cut) + ": unterminated array";
+    // A point that is not JSON inside polygons[3], at the byte QJsonDocument names too.
+    QByteArray badPoint = QJsonDocument(dump_).toJson(QJsonDocument::Compact);
+    cut = 0;
+    for (int i = 0; i < 4; ++i)
+        cut = badPoint.indexOf("\"points\":[", cut + 1);
+    badPoint.insert(cut + 10, "7,x1,");
+    QJsonParseError parseError;
+    QJsonDocument::fromJson(badPoint, &parseError);
+    ASSERT_NE(parseError.error, QJsonParseError::NoError);
+    const QByteArray badPointMessage = "not valid JSON at byte " +
+                                       QByteArray::number(parseError.offset) + ": " +
+                                       parseError.errorString().toUtf8() + ";";
     const Case cases[] = {
         {{},
          [](QJsonObject& d) { d["vertexX"] = setAt(d["vertexX"].toArray(), 4, 1.5); },
@@ -278,6 +366,25 @@ TEST_F(PsdlEdit, ApplyRefusesBadEditsAndWritesNothing) {
         {{},
          [](QJsonObject& d) { d["comment"] = "raised"; },
          "comment is not a field of the dump: only vertex coordinates can be changed"},
+        {{},
+         [](QJsonObject& d) {
+             QJsonArray polygons = d["polygons"].toArray();
+             QJsonObject middle = polygons[3].toObject();
+             middle["comment"] = "kerb";
+             polygons[3] = middle;
+             d["polygons"] = polygons;
+         },
+         "polygons[3].comment is not in the source: only vertex coordinates can be changed"},
+        // Differences are named in the order of the fields, not of the text.
+        {reversedJson(changedCountAndList9), {}, "vertexCount differs from the source"},
+        {reversedJson(changedList2AndList9), {}, "lists.List2[0] differs from the source"},
+        {reversedJson(dump_).replace("\"vertexCount\" :\n40", "\"vertexCount\": 40, "
+                                                              "\"vertexCount\": 41"),
+         {},
+         "vertexCount differs from the source"},
+        // A syntax error anywhere wins over any difference before it.
+        {truncatedAfterADifference, {}, truncatedMessage.constData()},
+        {badPoint, {}, badPointMessage.constData()},
         {"{\"vertexX\": [1, 2", {}, "not valid JSON at byte"},
         {"[1, 2]", {}, "not a JSON object"},
     };

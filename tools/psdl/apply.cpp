@@ -13,7 +13,10 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace psdltool {
@@ -88,16 +91,212 @@ std::optional<QString> firstDifference(const QJsonValue& source, const QJsonValu
     return std::nullopt;
 }
 
+// Reads the edits' JSON in place, one value at a time, so that no tree of the
+// whole dump is ever built: each value handed on (a key, one polygon, one
+// coordinate table) is parsed alone by QJsonDocument, and what is only
+// checked is walked member by member. Once the syntax fails everything stops;
+// error() then says where, as a byte offset into the edits.
+class EditsReader {
+public:
+    explicit EditsReader(const QByteArray& bytes) : data_(bytes.constData()), size_(bytes.size()) {}
+
+    const std::optional<QString>& error() const { return error_; }
+    bool failed() const { return error_.has_value(); }
+
+    // The next non-blank character, without taking it; 0 at the end.
+    char peek() {
+        while (pos_ < size_ && (data_[pos_] == ' ' || data_[pos_] == '\t' || data_[pos_] == '\n' ||
+                                data_[pos_] == '\r'))
+            ++pos_;
+        return pos_ < size_ ? data_[pos_] : '\0';
+    }
+    bool atEnd() { return peek() == '\0'; }
+    // Where the next non-blank character is.
+    qsizetype position() {
+        peek();
+        return pos_;
+    }
+
+    // The next value, parsed; undefined once the syntax failed.
+    QJsonValue value() {
+        peek();
+        const qsizetype begin = pos_;
+        if (!skipExtent())
+            return {};
+        QByteArray text;
+        text.reserve(pos_ - begin + 2);
+        text.append('[').append(data_ + begin, pos_ - begin).append(']');
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
+        if (parseError.error != QJsonParseError::NoError) {
+            // The bracket put in front shifts the offset by one.
+            fail(parseError.error, std::max(begin, begin + parseError.offset - 1));
+            return {};
+        }
+        return doc.array().at(0);
+    }
+
+    // Checks the next value without keeping it.
+    void skip(int depth = 0) {
+        if (depth > kMaxDepth) {
+            fail(QJsonParseError::DeepNesting, pos_);
+            return;
+        }
+        switch (peek()) {
+        case '{':
+            members([&](const QString&) { skip(depth + 1); });
+            break;
+        case '[':
+            elements([&](qsizetype) { skip(depth + 1); });
+            break;
+        default:
+            value();
+        }
+    }
+
+    // Walks the object that comes next, handing each key to `each`, which
+    // must take the member's value.
+    template <class Each> void members(Each each) {
+        ++pos_; // '{'
+        if (peek() == '}') {
+            ++pos_;
+            return;
+        }
+        for (;;) {
+            if (peek() != '"') {
+                fail(atEnd() ? QJsonParseError::UnterminatedObject : QJsonParseError::IllegalValue,
+                     pos_);
+                return;
+            }
+            const QJsonValue key = value();
+            if (failed())
+                return;
+            if (peek() != ':') {
+                fail(QJsonParseError::MissingNameSeparator, pos_);
+                return;
+            }
+            ++pos_;
+            each(key.toString());
+            if (failed())
+                return;
+            const char next = peek();
+            ++pos_;
+            if (next == '}')
+                return;
+            if (next != ',') {
+                fail(QJsonParseError::UnterminatedObject, pos_ - 1);
+                return;
+            }
+        }
+    }
+
+    // Walks the array that comes next, handing each index to `each`, which
+    // must take the element.
+    template <class Each> void elements(Each each) {
+        ++pos_; // '['
+        if (peek() == ']') {
+            ++pos_;
+            return;
+        }
+        for (qsizetype i = 0;; ++i) {
+            each(i);
+            if (failed())
+                return;
+            const char next = peek();
+            ++pos_;
+            if (next == ']')
+                return;
+            if (next != ',') {
+                fail(QJsonParseError::UnterminatedArray, pos_ - 1);
+                return;
+            }
+        }
+    }
+
+    void fail(QJsonParseError::ParseError kind, qsizetype at) {
+        if (failed())
+            return;
+        QJsonParseError parseError;
+        parseError.error = kind;
+        error_ = QStringLiteral("not valid JSON at byte %1: %2")
+                     .arg(std::min(at, size_))
+                     .arg(parseError.errorString());
+    }
+
+private:
+    // As deep as QJsonDocument nests.
+    static constexpr int kMaxDepth = 1024;
+
+    // Moves past the next value, matching brackets and strings only; what is
+    // inside is left for QJsonDocument to judge.
+    bool skipExtent() {
+        const qsizetype begin = pos_;
+        std::string open; // the closing brackets awaited, innermost last
+        do {
+            if (pos_ >= size_) {
+                fail(open.empty()         ? QJsonParseError::IllegalValue
+                     : open.back() == ']' ? QJsonParseError::UnterminatedArray
+                                          : QJsonParseError::UnterminatedObject,
+                     pos_);
+                return false;
+            }
+            const char c = data_[pos_];
+            if (c == '"') {
+                for (++pos_; pos_ < size_ && data_[pos_] != '"'; ++pos_) {
+                    if (data_[pos_] == '\\')
+                        ++pos_;
+                }
+                if (pos_ >= size_) {
+                    fail(QJsonParseError::UnterminatedString, size_);
+                    return false;
+                }
+                ++pos_;
+            } else if (c == '[' || c == '{') {
+                if (open.size() >= kMaxDepth) {
+                    fail(QJsonParseError::DeepNesting, pos_);
+                    return false;
+                }
+                open.push_back(c == '[' ? ']' : '}');
+                ++pos_;
+            } else if (c == ']' || c == '}') {
+                if (open.empty() || open.back() != c) {
+                    fail(open.empty()         ? QJsonParseError::IllegalValue
+                         : open.back() == ']' ? QJsonParseError::UnterminatedArray
+                                              : QJsonParseError::UnterminatedObject,
+                         pos_);
+                    return false;
+                }
+                open.pop_back();
+                ++pos_;
+            } else if (open.empty()) {
+                // A number or a literal runs to the next separator.
+                while (pos_ < size_ && !std::strchr(" \t\r\n,:]}", data_[pos_]) &&
+                       data_[pos_] != '\0')
+                    ++pos_;
+            } else {
+                ++pos_;
+            }
+        } while (!open.empty());
+        if (pos_ == begin) {
+            fail(QJsonParseError::IllegalValue, pos_);
+            return false;
+        }
+        return true;
+    }
+
+    const char* data_;
+    qsizetype size_;
+    qsizetype pos_ = 0;
+    std::optional<QString> error_;
+};
+
 // One coordinate table from the edits: `count` whole numbers that a save
 // writes exactly, or that the source itself holds at that place. Otherwise
 // the reason, naming the field and the vertex.
-std::optional<QString> readCoordinates(const QJsonObject& edits, const QString& field,
+std::optional<QString> readCoordinates(const QJsonValue& value, const QString& field,
                                        std::int32_t count,
                                        const quenmarsh::ZeroedTable<std::int32_t>& held,
                                        std::vector<std::int32_t>& out) {
-    const QJsonValue value = edits.value(field);
-    if (value.isUndefined())
-        return field + QStringLiteral(" is missing");
     if (!value.isArray())
         return field + QStringLiteral(" is not an array of numbers");
     const QJsonArray array = value.toArray();
@@ -135,15 +334,109 @@ std::optional<QString> readCoordinates(const QJsonObject& edits, const QString& 
     return std::nullopt;
 }
 
-// Checks the edits against the source's own dump and, when only vertex
-// coordinates differ and every one is sound, puts them into `doc`.
-std::optional<QString> takeEdits(const QJsonObject& source, const QJsonObject& edits,
+// The first difference of the edits' `polygons`, which comes next, from the
+// source's, taking one polygon at a time.
+std::optional<QString> comparePolygons(EditsReader& reader, const quenmarsh::TerrainDocument& doc) {
+    if (reader.peek() != '[') {
+        reader.skip();
+        return QStringLiteral("polygons differs from the source");
+    }
+    const qsizetype count = std::max(doc.polygonCount, 0);
+    std::optional<QString> difference;
+    qsizetype seen = 0;
+    reader.elements([&](qsizetype i) {
+        seen = i + 1;
+        if (difference) {
+            reader.skip(); // the rest must still be valid JSON
+            return;
+        }
+        const QString at = QStringLiteral("polygons[%1]").arg(i);
+        if (i >= count) {
+            reader.skip();
+            difference = at + QStringLiteral(" is not in the source");
+            return;
+        }
+        const QJsonValue polygon = reader.value();
+        if (!reader.failed())
+            difference =
+                firstDifference(polygonJson(doc, static_cast<std::int32_t>(i + 1)), polygon, at);
+    });
+    if (!difference && seen < count)
+        difference = QStringLiteral("polygons[%1] is missing").arg(seen);
+    return difference;
+}
+
+// The same for `lists`, one list at a time. Its members are judged in the
+// order the source's object keeps them, whatever order the edits give, and a
+// member given twice counts as the last one given, as for any JSON object.
+std::optional<QString> compareLists(EditsReader& reader, const quenmarsh::LoadRows& rows) {
+    if (reader.peek() != '{') {
+        reader.skip();
+        return QStringLiteral("lists differs from the source");
+    }
+    std::array<std::optional<std::optional<QString>>, kDumpLists.size()> found;
+    QJsonObject extra; // the keys the source lacks, sorted as an object sorts them
+    reader.members([&](const QString& key) {
+        const auto list =
+            std::find_if(kDumpLists.begin(), kDumpLists.end(),
+                         [&](const DumpList& l) { return key == QLatin1String(l.name); });
+        if (list == kDumpLists.end()) {
+            extra.insert(key, QJsonValue());
+            reader.skip();
+            return;
+        }
+        const QJsonValue edits = reader.value();
+        if (!reader.failed())
+            found[static_cast<std::size_t>(list - kDumpLists.begin())] =
+                firstDifference(rowsJson(rows.*list->rows), edits, QStringLiteral("lists.") + key);
+    });
+    for (std::size_t i = 0; i < kDumpLists.size(); ++i) {
+        if (!found[i])
+            return QStringLiteral("lists.%1 is missing").arg(QLatin1String(kDumpLists[i].name));
+        if (*found[i])
+            return *found[i];
+    }
+    if (!extra.isEmpty())
+        return QStringLiteral("lists.") + extra.begin().key() +
+               QStringLiteral(" is not in the source");
+    return std::nullopt;
+}
+
+// Checks the edits, walked once from start to end, against the source and,
+// when only vertex coordinates differ and every one is sound, puts them into
+// `doc`. A syntax error anywhere wins over any difference, and differences
+// are named in the order of kDumpFields whatever order the edits' members
+// come in; a member given twice counts as the last one given.
+std::optional<QString> takeEdits(EditsReader& reader, const LoadedTerrain& terrain,
                                  quenmarsh::TerrainDocument& doc) {
+    if (reader.peek() != '{') {
+        if (reader.peek() == '[')
+            reader.skip();
+        else
+            reader.fail(QJsonParseError::IllegalValue, reader.position());
+        if (!reader.failed() && !reader.atEnd())
+            reader.fail(QJsonParseError::GarbageAtEnd, reader.position());
+        return reader.failed() ? reader.error()
+                               : QStringLiteral("not a JSON object, as psdl dump writes");
+    }
+    // Per field of kDumpFields: unset until the field is met, then its first
+    // difference, if any.
+    std::array<std::optional<std::optional<QString>>, kDumpFields.size()> found;
     std::array<std::vector<std::int32_t>, 3> tables;
-    for (const char* name : kDumpFields) {
-        const QString field = QLatin1String(name);
-        if (field == QLatin1String("vertexLabels"))
-            continue; // derived text; a script need not keep it current
+    QJsonObject unknown; // fields the dump does not have, sorted as an object sorts them
+    const auto compareWhole = [&](const QString& field, const QJsonValue& source) {
+        const QJsonValue edits = reader.value();
+        return reader.failed() ? std::nullopt : firstDifference(source, edits, field);
+    };
+    reader.members([&](const QString& field) {
+        const auto known = std::find_if(kDumpFields.begin(), kDumpFields.end(),
+                                        [&](const char* f) { return field == QLatin1String(f); });
+        if (known == kDumpFields.end()) {
+            unknown.insert(field, QJsonValue());
+            reader.skip();
+            return;
+        }
+        std::optional<QString> difference;
         const auto vertexField =
             std::find_if(kVertexFields.begin(), kVertexFields.end(),
                          [&](const char* v) { return field == QLatin1String(v); });
@@ -152,18 +445,48 @@ std::optional<QString> takeEdits(const QJsonObject& source, const QJsonObject& e
             const quenmarsh::ZeroedTable<std::int32_t>& held = index == 0   ? doc.vertexX
                                                                : index == 1 ? doc.vertexY
                                                                             : doc.vertexZ;
-            if (auto error = readCoordinates(edits, field, std::max(doc.vertexCount, 0), held,
-                                             tables[index]))
-                return error;
-            continue;
+            const QJsonValue edits = reader.value();
+            if (!reader.failed())
+                difference = readCoordinates(edits, field, std::max(doc.vertexCount, 0), held,
+                                             tables[index]);
+        } else if (field == QLatin1String("vertexLabels")) {
+            reader.skip(); // derived text; a script need not keep it current
+        } else if (field == QLatin1String("polygons")) {
+            difference = comparePolygons(reader, doc);
+        } else if (field == QLatin1String("lists")) {
+            difference = compareLists(reader, terrain.rows);
+        } else if (field == QLatin1String("textureNames")) {
+            difference = compareWhole(field, textureNamesJson(doc));
+        } else {
+            const std::int32_t count = field == QLatin1String("vertexCount")    ? doc.vertexCount
+                                       : field == QLatin1String("heightCount")  ? doc.heightCount
+                                       : field == QLatin1String("textureCount") ? doc.textureCount
+                                                                                : doc.polygonCount;
+            difference = compareWhole(field, count);
         }
-        if (auto difference = firstDifference(source.value(field), edits.value(field), field))
-            return *difference + kOnlyVertices;
+        found[static_cast<std::size_t>(known - kDumpFields.begin())] = difference;
+    });
+    if (!reader.failed() && !reader.atEnd())
+        reader.fail(QJsonParseError::GarbageAtEnd, reader.position());
+    if (reader.failed())
+        return reader.error();
+
+    for (std::size_t i = 0; i < kDumpFields.size(); ++i) {
+        const QString field = QLatin1String(kDumpFields[i]);
+        if (field == QLatin1String("vertexLabels"))
+            continue;
+        const bool vertexField =
+            std::any_of(kVertexFields.begin(), kVertexFields.end(),
+                        [&](const char* v) { return field == QLatin1String(v); });
+        if (!found[i])
+            return field + QStringLiteral(" is missing") +
+                   (vertexField ? QString() : kOnlyVertices);
+        if (*found[i])
+            return **found[i] + (vertexField ? QString() : kOnlyVertices);
     }
-    for (auto it = edits.begin(); it != edits.end(); ++it) {
-        if (!source.contains(it.key()))
-            return it.key() + QStringLiteral(" is not a field of the dump") + kOnlyVertices;
-    }
+    if (!unknown.isEmpty())
+        return unknown.begin().key() + QStringLiteral(" is not a field of the dump") +
+               kOnlyVertices;
     for (std::size_t i = 0; i < tables[0].size(); ++i) {
         doc.vertexX[i + 1] = tables[0][i];
         doc.vertexY[i + 1] = tables[1][i];
@@ -224,21 +547,14 @@ int runApply(const QStringList& arguments) {
         printError(QStringLiteral("%1: %2; nothing written").arg(editsName, reason));
         return kFileFailed;
     };
-    QJsonParseError parseError;
-    const QJsonDocument json = QJsonDocument::fromJson(editsBytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return refuse(QStringLiteral("not valid JSON at byte %1: %2")
-                          .arg(parseError.offset)
-                          .arg(parseError.errorString()));
-    editsBytes = QByteArray(); // the parsed tree is all that is needed from here
-    if (!json.isObject())
-        return refuse(QStringLiteral("not a JSON object, as psdl dump writes"));
-
-    quenmarsh::TerrainDocument edited = terrain.doc;
-    if (auto error = takeEdits(dumpObject(terrain), json.object(), edited))
+    // Only the coordinates are taken into the loaded document, once every
+    // check has passed; the edits' bytes go before the save.
+    EditsReader reader(editsBytes);
+    if (auto error = takeEdits(reader, terrain, terrain.doc))
         return refuse(*error);
+    editsBytes = QByteArray();
 
-    return saveComposed(source, terrain, edited, destination);
+    return saveComposed(source, terrain, terrain.doc, destination);
 }
 
 } // namespace psdltool

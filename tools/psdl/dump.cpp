@@ -11,72 +11,48 @@
 
 namespace psdltool {
 
-namespace {
+std::int64_t pointCount(const quenmarsh::TerrainDocument& doc, std::int32_t p) {
+    const quenmarsh::PolygonCounts counts = doc.countsOf(p);
+    return std::int64_t{std::max(counts.outlineCount, 0)} + std::max(counts.attributeCount, 0);
+}
 
-QJsonArray rowsArray(const std::vector<std::string>& rows) {
+std::int32_t pointAt(const quenmarsh::TerrainDocument& doc, std::int32_t p, std::int64_t k) {
+    // Positions past the table's columns read as 0, like any unset entry.
+    return k <= quenmarsh::kMaxPointListPosition
+               ? doc.pointLists.at(p, static_cast<std::int32_t>(k))
+               : 0;
+}
+
+QJsonObject polygonJson(const quenmarsh::TerrainDocument& doc, std::int32_t p) {
+    const quenmarsh::PolygonCounts counts = doc.countsOf(p);
+    QJsonArray points;
+    for (std::int64_t k = 1, n = pointCount(doc, p); k <= n; ++k)
+        points.append(pointAt(doc, p, k));
+    return QJsonObject{{QStringLiteral("outlineCount"), counts.outlineCount},
+                       {QStringLiteral("attributeCount"), counts.attributeCount},
+                       {QStringLiteral("points"), points}};
+}
+
+QJsonArray rowsJson(const std::vector<std::string>& rows) {
     QJsonArray out;
     for (const std::string& row : rows)
         out.append(fromBytes(row));
     return out;
 }
 
-} // namespace
-
-QJsonObject dumpObject(const LoadedTerrain& terrain) {
-    const quenmarsh::TerrainDocument& doc = terrain.doc;
-    QJsonArray xs, ys, zs, labels;
-    for (std::int32_t v = 1; v <= doc.vertexCount; ++v) {
-        xs.append(doc.x(v));
-        ys.append(doc.y(v));
-        zs.append(doc.z(v));
-        labels.append(fromBytes(doc.vertexLabel(v, '.')));
-    }
+QJsonArray textureNamesJson(const quenmarsh::TerrainDocument& doc) {
     QJsonArray names;
     for (std::int32_t j = 1; j <= doc.textureCount; ++j)
         names.append(fromBytes(doc.textureNames[static_cast<std::size_t>(j)]));
-
-    QJsonArray polygons;
-    for (std::int32_t p = 1; p <= doc.polygonCount; ++p) {
-        const quenmarsh::PolygonCounts counts = doc.countsOf(p);
-        // Positions past the table's columns read as 0, like any unset entry.
-        const std::int64_t positions =
-            std::int64_t{std::max(counts.outlineCount, 0)} + std::max(counts.attributeCount, 0);
-        QJsonArray points;
-        for (std::int64_t k = 1; k <= positions; ++k)
-            points.append(k <= quenmarsh::kMaxPointListPosition
-                              ? doc.pointLists.at(p, static_cast<std::int32_t>(k))
-                              : 0);
-        polygons.append(QJsonObject{{QStringLiteral("outlineCount"), counts.outlineCount},
-                                    {QStringLiteral("attributeCount"), counts.attributeCount},
-                                    {QStringLiteral("points"), points}});
-    }
-
-    const quenmarsh::LoadRows& rows = terrain.rows;
-    const QJsonObject lists{{QStringLiteral("List2"), rowsArray(rows.list2)},
-                            {QStringLiteral("List6"), rowsArray(rows.list6)},
-                            {QStringLiteral("List7"), rowsArray(rows.list7)},
-                            {QStringLiteral("List8"), rowsArray(rows.list8)},
-                            {QStringLiteral("List9"), rowsArray(rows.list9)},
-                            {QStringLiteral("Combo1"), rowsArray(rows.combo1)}};
-
-    return QJsonObject{{QStringLiteral("vertexCount"), doc.vertexCount},
-                       {QStringLiteral("heightCount"), doc.heightCount},
-                       {QStringLiteral("vertexX"), xs},
-                       {QStringLiteral("vertexY"), ys},
-                       {QStringLiteral("vertexZ"), zs},
-                       {QStringLiteral("vertexLabels"), labels},
-                       {QStringLiteral("textureCount"), doc.textureCount},
-                       {QStringLiteral("textureNames"), names},
-                       {QStringLiteral("polygonCount"), doc.polygonCount},
-                       {QStringLiteral("polygons"), polygons},
-                       {QStringLiteral("lists"), lists}};
+    return names;
 }
 
 namespace {
 
 // The dump written as it is made, a piece at a time, rather than built as a
 // tree first: a tree of the point lists of a large file takes several times
-// the text. The members and their order are those dumpObject() gives.
+// the text. Members are written in the order a JSON object keeps its keys
+// (sorted), with the pieces dump.h describes.
 class JsonWriter {
 public:
     ~JsonWriter() { flush(); }
@@ -138,37 +114,26 @@ void writeDump(const LoadedTerrain& terrain) {
     };
     out.raw("{\"heightCount\":");
     out.number(doc.heightCount);
-    out.raw(",\"lists\":{\"Combo1\":");
-    rowsArray(rows.combo1);
-    out.raw(",\"List2\":");
-    rowsArray(rows.list2);
-    out.raw(",\"List6\":");
-    rowsArray(rows.list6);
-    out.raw(",\"List7\":");
-    rowsArray(rows.list7);
-    out.raw(",\"List8\":");
-    rowsArray(rows.list8);
-    out.raw(",\"List9\":");
-    rowsArray(rows.list9);
+    out.raw(",\"lists\":{");
+    for (const DumpList& list : kDumpLists) {
+        if (&list != &kDumpLists.front())
+            out.raw(",");
+        out.string(list.name);
+        out.raw(":");
+        rowsArray(rows.*list.rows);
+    }
     out.raw("},\"polygonCount\":");
     out.number(doc.polygonCount);
     out.raw(",\"polygons\":");
     out.array(std::max(doc.polygonCount, 0), [&](std::int64_t i) {
         const auto p = static_cast<std::int32_t>(i + 1);
         const quenmarsh::PolygonCounts counts = doc.countsOf(p);
-        const std::int64_t positions =
-            std::int64_t{std::max(counts.outlineCount, 0)} + std::max(counts.attributeCount, 0);
         out.raw("{\"attributeCount\":");
         out.number(counts.attributeCount);
         out.raw(",\"outlineCount\":");
         out.number(counts.outlineCount);
         out.raw(",\"points\":");
-        // Positions past the table's columns read as 0, like any unset entry.
-        out.array(positions, [&](std::int64_t k) {
-            out.number(k + 1 <= quenmarsh::kMaxPointListPosition
-                           ? doc.pointLists.at(p, static_cast<std::int32_t>(k + 1))
-                           : 0);
-        });
+        out.array(pointCount(doc, p), [&](std::int64_t k) { out.number(pointAt(doc, p, k + 1)); });
         out.raw("}");
     });
     out.raw(",\"textureCount\":");
