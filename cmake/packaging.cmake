@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` adds beside the programs (the metainfo file and the
 # manual pages), and the Debian package `cpack -G DEB` makes from the install
 # rules of the whole tree. The programs, the desktop entry and the icon are

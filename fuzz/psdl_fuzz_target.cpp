@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader and the writer on any bytes at all. A file that loads is saved
 // without edits, and the save must be exactly the source with its vertex
 // reals made whole, followed by the trailer; loading the save must give the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the fuzz target over files and folders of inputs, for compilers
 // without libFuzzer: CTest replays the seed corpus with it on every build.
 

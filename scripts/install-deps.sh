@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what building, running and testing Quenmarsh needs on Debian 12.
 # Does nothing when everything is there already; uses sudo when not root.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A case that cannot run here (no tmpfs, no right to mount one, no way to

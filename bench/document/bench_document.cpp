@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading and saving the largest files the editor holds, each beside a plain
 // memcpy of the same bytes in the same run: the load of the stress file
 // should stay within four memcpys.

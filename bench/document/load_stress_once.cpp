@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Peak memory of one load of the capacity stress file, rows and all:
 //   load_stress_once write FILE   makes the stress file
 //   load_stress_once FILE         reads it whole and loads it once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up every Qt command-line program pays: a QCoreApplication that
 // prints one line. psdl's start-up is measured against this.
 

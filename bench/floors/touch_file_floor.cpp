@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least any program that looks at every byte of a file can cost: map it
 // and read each byte once. Loading a terrain file is measured against this.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run with QT_QPA_PLATFORM=offscreen (set here when the variable is empty).
 
 #include "fixed_dialogs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One Ctrl + wheel notch, from the event to the painted frame, in every
 // drawing mode: on samples/large.psdl shown whole (Home, so every point is in
 // view) and on a stress file at the capacities. Notches alternate in and out,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The window's dialogs for a benchmark: Open always answers one path, Save

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One Open of a terrain file in the editor's window, as a user makes it: the
 // time from the file dialog's answer to the first painted frame, then the
 // window keeps the document until the program ends. Run it under

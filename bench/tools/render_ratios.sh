@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # psdl render in every mode beside psdl check of the same file, as whole
 # processes side by side in one hyperfine run; prints each median and its
 # ratio to check's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Painting one frame of the viewport (641 x 489 pixels) from the canvas's
 // display list, culled to the cells on screen, beside painting the whole
 // list and letting Qt clip; building the list (the drawing commands); and one

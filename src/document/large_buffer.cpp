@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "large_buffer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Fixed facts of the terrain file layout (.psdl). All numbers are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "psdl_reader.h"
 
 #include "number_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "psdl_writer.h"
 
 #include "psdl_layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terrain_document.h"
 
 #include "number_text.h"

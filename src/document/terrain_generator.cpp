@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terrain_generator.h"
 
 #include "psdl_layout.h"

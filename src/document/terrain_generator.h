@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Our own generator of synthetic but plausible city terrain files: a street

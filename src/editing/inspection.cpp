@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "inspection.h"
 
 #include "number_text.h"

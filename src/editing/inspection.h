@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Looking at one polygon and one point at a time: the polygon pick and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vertex_editing.h"
 
 #include "number_text.h"

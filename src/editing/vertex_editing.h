@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Changing one vertex at a time: dropping the marker on the canvas moves the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The canvas as the drawing operations see it: a surface with a coordinate

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What has been drawn on the canvas, kept as points and lines in the canvas's

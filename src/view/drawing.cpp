@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "drawing.h"
 
 #include "number_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Finding one's way around a terrain: the arithmetic behind zooming at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "canvas_model.h"
 
 #include <algorithm>

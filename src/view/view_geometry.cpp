@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "view_geometry.h"
 
 #include "number_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Geometry of the terrain view: the viewport's own units, the canvas inside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Damaged files, checked against a second reader: a plain, slow, one-field-
 // at-a-time reading of the same rules. Every prefix of a few generated files
 // and a few thousand seeded mutations of a sample (byte flips, cuts, counts

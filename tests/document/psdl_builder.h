@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Small terrain files built byte by byte in the tests, so that each case shows

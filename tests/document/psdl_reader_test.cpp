@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "psdl_builder.h"
 #include "psdl_reader.h"
 

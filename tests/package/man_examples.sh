@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # man_examples.sh PAGE PSDL: runs every example of the EXAMPLES section of
 # PAGE exactly as `man` shows it, indentation and all, the way a reader
 # copies it from a terminal, in a folder holding a sample city.psdl, with

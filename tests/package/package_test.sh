@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # package_test.sh build|install|lintian BUILD_DIR DEB_DIR VERSION SANITIZED [README]
 #   build:   makes the Debian package from BUILD_DIR into DEB_DIR with cpack,
 #            lists its contents and checks that every piece is there and that

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # validate.sh TOOL FILE...: checks each FILE with TOOL the way Debian's
 # packaging checks do. Exit 77 (skipped) when TOOL is not installed.
 set -u

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Atomic writing: the destination is replaced whole or not at all, and no
 // temporary file is ever left beside it.
 

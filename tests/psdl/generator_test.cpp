@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generator's files must load, look like a city (local outlines inside
 // the view square, small heights) and survive an unedited save byte for byte.
 

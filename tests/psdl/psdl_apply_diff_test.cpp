@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs of `psdl apply` and `psdl diff` through the built tool.
 
 #include "psdl_reader.h"

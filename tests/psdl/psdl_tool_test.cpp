@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs of the built psdl tool.
 
 #include "psdl_run.h"

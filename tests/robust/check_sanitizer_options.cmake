@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless every test of a sanitizer build sees the project's own options,
 # whether or not ASAN_OPTIONS and the others were already set for the run.
 foreach(pair

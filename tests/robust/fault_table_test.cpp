@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saves that fail, through the window's Save command and through
 // `psdl resave`: whatever the cause, the user hears of it, an existing file
 // stays byte for byte as it was, no temporary file is left, and the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names from files and paths are text, never markup: a texture called
 // "<img src=x>" or a folder called "<b>" must read exactly so wherever the
 // window shows it, and must not turn into a picture or bold type.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the robustness tests share: the places a save can fail (tmpfs mounts,

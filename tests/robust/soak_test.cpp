@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long seeded random walk through the whole main window: every button and
 // enabled menu item, picks, drops, keys, zooms, bars, good and bad files.
 // After every step a few things that must always hold are checked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where files are not plain files, where memory runs short and where output
 // fails: the window and psdl end in bounded time with a true message, leave
 // every node as it was, never end by an exception, and never call a failed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inspection and editing through the main window: picking a polygon, a row
 // and a vertex, dropping the marker on the canvas, the height buttons, and
 // saving the edit.

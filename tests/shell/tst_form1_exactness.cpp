@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the main window hands the core, checked where a user would see it go
 // wrong: picks and drops at the present zoom, the height buttons on a picked
 // row, the detailed view, each drawing button's own points, names with bytes

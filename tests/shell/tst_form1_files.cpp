@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Open, New, Save and Exit through the main window, with the file dialogs and
 // message boxes answered from a script.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding one's way around in the main window: Ctrl + wheel zooms at the
 // pointer, a double-click on a row brings the marker to the middle, Home shows
 // the whole terrain, and the viewport's keys move the bars and zoom.

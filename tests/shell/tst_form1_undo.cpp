@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Edits the user can trust: undo and redo of every change to the vertex
 // tables, the question before unsaved edits are dropped, the coordinates
 // dialog, edits of a vertex no file holds, the polygon selector after a return

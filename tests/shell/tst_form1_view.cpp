@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terrain view inside the main window: an opened town shows its polygon
 // points where the mapping puts them, the bars pan them, the drawing buttons
 // and the zoom redraw them.

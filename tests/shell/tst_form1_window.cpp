@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window as the user meets it: its controls and menus, activation,
 // the access code and the developer panels.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's start-up: the splash first, the main window on a click; and
 // the help page's pictures made from the real widgets, only when asked.
 

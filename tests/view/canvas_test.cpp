@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The canvas widgets under the offscreen platform: a bare host with OuterPict,
 // InnerPict and two bars shows a generated terrain where the mapping puts it,
 // pans with the bars and the wheel, and takes the marker's drop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "drawing.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // psdl render, end to end: the built tool draws a generated file into a PNG
 // with the editor's drawing, and the picture has dark blue exactly where the
 // mapping puts the vertices.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The splash, About and Help windows driven through their real widgets on the
 // offscreen platform.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The navigation gestures with real input events in a virtual X server: start
 # the editor with a terrain file on its command line and check that it opened
 # (the caption, the vertex and texture lists), click the view and press Home,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Reads a picture of the X screen (xwd format) and finds the editor's parts
 on it by their colours, for navigate.sh.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Undo, redo and the question before unsaved edits are dropped, with real
 # input events in a virtual X server: open a terrain file, drag a vertex twice,
 # press Ctrl+Z twice and Ctrl+Shift+Z once, save, and check with `psdl diff`

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Pieces of the JSON `psdl dump` writes. `psdl apply` compares its edits with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // psdl: terrain files from the command line, for modders' scripts.
 
 #include "subcommands.h"

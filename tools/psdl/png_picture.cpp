@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "png_picture.h"
 
 #include "large_buffer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // PNG files of the pictures render draws: few colours on white, so an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The subcommands of psdl. A new one is a function in a file of its own,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tool_support.h"
 
 #include "file_io.h"

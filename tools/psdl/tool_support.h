@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the subcommands share: exit statuses, output, argument parsing and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "live_help_pictures.h"
 
 #include "canvas_widget.h"

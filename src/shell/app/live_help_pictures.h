@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The help page's pictures, taken from the program's own widgets so that they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "form1.h"
 #include "live_help_pictures.h"
 #include "program_identity.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "canvas_host.h"
 
 #include "canvas_widget.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The window's side of the drawing commands (view::ViewHost) for a window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // InnerPict, the canvas: a white child of the viewport as large as the canvas

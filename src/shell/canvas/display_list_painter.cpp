@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display_list_painter.h"
 
 #include <QColor>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Painting a display list with QPainter: single pixels, one batch per run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scroll_bars.h"
 
 #include <QScrollBar>

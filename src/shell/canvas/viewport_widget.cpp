@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "viewport_widget.h"
 
 #include "twips.h"

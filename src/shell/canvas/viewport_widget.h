@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // OuterPict, the viewport: a fixed window onto the canvas, RGB(128, 128, 255)

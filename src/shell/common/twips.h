@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Window layouts are written in twips (1/1440 inch). At 96 logical dots per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_io.h"
 
 #include "psdl_layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The small dialog that puts a vertex at coordinates the user types: three

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding one's way around a city: zoom at the pointer, go to the picked
 // vertex, show the whole terrain. Each gesture is made of what the window's
 // own controls do (the zoom steps, the drawing commands, the bar values and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vertex_list_model.h"
 
 #include "psdl_reader.h"

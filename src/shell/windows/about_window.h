@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The About window: name, version and credits. "Ok" only hides it, so showing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "help_pictures.h"
 
 #include "twips.h"

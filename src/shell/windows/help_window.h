@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The Help window: one tall page of explanations and pictures, seen through a

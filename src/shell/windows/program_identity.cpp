@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program_identity.h"
 
 #include "quenmarsh_version.h"

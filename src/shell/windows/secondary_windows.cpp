@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "secondary_windows.h"
 
 #include "about_window.h"

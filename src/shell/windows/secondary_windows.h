@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The About and Help windows as the main window's "About" and "Help" commands

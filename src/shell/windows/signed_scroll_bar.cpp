@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "signed_scroll_bar.h"
 
 #include <QSignalBlocker>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "splash_window.h"
 
 #include "program_identity.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The splash window shown at start-up. A click on any of its seven elements

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The fixed pictures of the splash and About windows, drawn by us as SVG and
