@@ -178,16 +178,8 @@ public:
             }
             ++pos_;
             each(key.toString());
-            if (failed())
+            if (!another('}', QJsonParseError::UnterminatedObject))
                 return;
-            const char next = peek();
-            ++pos_;
-            if (next == '}')
-                return;
-            if (next != ',') {
-                fail(QJsonParseError::UnterminatedObject, pos_ - 1);
-                return;
-            }
         }
     }
 
@@ -201,17 +193,25 @@ public:
         }
         for (qsizetype i = 0;; ++i) {
             each(i);
-            if (failed())
+            if (!another(']', QJsonParseError::UnterminatedArray))
                 return;
-            const char next = peek();
-            ++pos_;
-            if (next == ']')
-                return;
-            if (next != ',') {
-                fail(QJsonParseError::UnterminatedArray, pos_ - 1);
-                return;
-            }
         }
+    }
+
+    // After a member or an element: true where a ',' says another follows;
+    // false at `close`, after an error, or with `unterminated` failed.
+    bool another(char close, QJsonParseError::ParseError unterminated) {
+        if (failed())
+            return false;
+        const char next = peek();
+        ++pos_;
+        if (next == close)
+            return false;
+        if (next != ',') {
+            fail(unterminated, pos_ - 1);
+            return false;
+        }
+        return true;
     }
 
     void fail(QJsonParseError::ParseError kind, qsizetype at) {
