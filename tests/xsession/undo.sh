@@ -13,126 +13,14 @@
 # UNDO_KEEP=DIR keeps the screen pictures and logs there for a look.
 set -euo pipefail
 
-if [ "${UNDO_BOUNDED:-}" != 1 ]; then
-    # Never hangs: the whole run has two minutes.
-    UNDO_BOUNDED=1 exec timeout --kill-after=10 120 "$0" "$@"
-fi
+me=undo.sh keep=${UNDO_KEEP:-}
+source "$(dirname "$0")/session.sh"
 
 quenmarsh=$(realpath "$1")
 psdl=$(realpath "$2")
 terrain=$(realpath "$3")
-here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in Xvfb openbox xdotool xwd python3; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "undo.sh: $tool is missing; skipped" >&2
-        exit 77
-    fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local status=$?
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
-    [ -n "${UNDO_KEEP:-}" ] && cp -r "$work" "$UNDO_KEEP"
-    rm -rf "$work"
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 124' TERM INT
-
-fail() {
-    echo "undo.sh: $*" >&2
-    exit 1
-}
-
-# A bounded wait for a visible window; prints its id.
-window() {
-    local id
-    for _ in $(seq 120); do
-        id=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1) || true
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.25
-    done
-}
-
-# A bounded wait for a window whose title matches, visible or not.
-titled() {
-    for _ in $(seq "$((${2:-30} * 4))"); do
-        [ -n "$(xdotool search --name "$1" 2>/dev/null | head -n 1)" ] && return 0
-        sleep 0.25
-    done
-    return 1
-}
-
-shot() {
-    xwd -root -silent >"$work/shot.xwd"
-}
-
-# --- The X server, the window manager, the editor ----------------------------
-if [ -n "${UNDO_DISPLAY:-}" ]; then
-    Xvfb ":$UNDO_DISPLAY" -screen 0 1280x800x24 -dpi 96 -nolisten tcp 2>"$work/xvfb.log" &
-    pids+=($!)
-    export DISPLAY=":$UNDO_DISPLAY"
-    for _ in $(seq 100); do
-        xdpyinfo >/dev/null 2>&1 && break
-        [ -e "/tmp/.X11-unix/X$UNDO_DISPLAY" ] && sleep 0.2 && break
-        sleep 0.1
-    done
-else
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    pids+=($!)
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n 1 "$work/display")"
-fi
-
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-done
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=xcb
-export QT_SCALE_FACTOR=1
-mkdir -p "$HOME"
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0" \
-    "$quenmarsh" >"$work/quenmarsh.log" 2>&1 &
-editor=$!
-pids+=("$editor")
-
-splash=$(window --pid "$editor")
-[ -n "$splash" ] || fail "no splash window"
-xdotool mousemove --window "$splash" 40 40 click 1
-main=$(window --name '^Quenmarsh')
-[ -n "$main" ] || fail "no main window"
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-sleep 0.5
-
-shot
-read -r ax ay < <(python3 "$here/screen.py" area "$work/shot.xwd") || fail "main window not found on the screen"
-at() { # client-area pixel -> screen
-    xdotool mousemove --sync $((ax + $1)) $((ay + $2))
-}
-answer() { # file dialog title, path: types the path into the dialog
-    [ -n "$(window --name "^$1\$")" ] || fail "no $1 dialog"
-    sleep 0.3
-    xdotool type --delay 5 "$2"
-    xdotool key Return
-}
+start_editor "${UNDO_DISPLAY:-}" "$quenmarsh"
 
 # --- Open --------------------------------------------------------------------
 at 20 12 && xdotool click 1 # Command9
@@ -143,30 +31,12 @@ sleep 4
 
 # --- Double-click the first row of the vertex list: picked and centred ---------
 at 720 305 && xdotool click --repeat 2 --delay 60 1
-marker=""
-for _ in $(seq 20); do
-    sleep 0.5
-    shot
-    marker=$(python3 "$here/screen.py" marker "$work/shot.xwd" \
-        $((ax + 8)) $((ay + 32)) $((ax + 649)) $((ay + 521)) 2>/dev/null) && break
-done
-[ -n "$marker" ] || fail "no marker in the viewport"
+marker=$(find_marker) || fail "no marker in the viewport"
 read -r mx my <<<"$marker"
 
-drag() { # from the marker at $1,$2 by $3,$4 pixels, taken 3 pixels into it
-    xdotool mousemove --sync $(($1 + 3)) $(($2 + 3)) mousedown 1
-    for step in $(seq 1 12); do
-        xdotool mousemove --sync $(($1 + 3 + $3 * step / 12)) $(($2 + 3 + $4 * step / 12))
-        sleep 0.05
-    done
-    sleep 0.3
-    xdotool mouseup 1
-    sleep 0.5
-}
-
 # --- Step 1 drags the vertex right and down, step 2 left and further up --------
-drag "$mx" "$my" 60 40
-drag $((mx + 60)) $((my + 40)) -30 -70
+drag "$mx" "$my" 60 40 3
+drag $((mx + 60)) $((my + 40)) -30 -70 3
 
 # --- Ctrl+Z twice, Ctrl+Shift+Z once, with the focus on the view ---------------
 # (a wheel turn over the view gives it the focus)
@@ -210,11 +80,9 @@ print("undo.sh: vertex %d moved by (%g, %g): step 1, redone, alone" % (v["vertex
 PY
 
 # --- Close with an unsaved edit, answer Cancel: the window stays ---------------
-shot
-marker=$(python3 "$here/screen.py" marker "$work/shot.xwd" \
-    $((ax + 8)) $((ay + 32)) $((ax + 649)) $((ay + 521)) 2>/dev/null) || fail "no marker after the save"
+marker=$(find_marker) || fail "no marker after the save"
 read -r mx my <<<"$marker"
-drag "$mx" "$my" 30 30
+drag "$mx" "$my" 30 30 3
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key --clearmodifiers alt+F4
 question=$(window --name '^Quenmarsh$')
