@@ -5,13 +5,19 @@
 // message box, small terrain files built byte by byte, and settings kept away
 // from the user's own.
 
+#include "canvas_widget.h"
 #include "form1.h"
 #include "user_dialogs.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QByteArray>
+#include <QComboBox>
+#include <QDropEvent>
 #include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
@@ -209,6 +215,30 @@ inline QStringList rows(const QAbstractItemModel* model) {
     for (int r = 0; r < model->rowCount(); ++r)
         out.append(model->index(r, 0).data().toString());
     return out;
+}
+
+// Picks polygon `number` as a user can: its number typed into the selector
+// and Enter.
+inline void pickPolygon(Form1& f, int number) {
+    f.Combo1->setFocus();
+    f.Combo1->lineEdit()->clear();
+    QTest::keyClicks(f.Combo1->lineEdit(), QString::number(number));
+    QTest::keyClick(f.Combo1->lineEdit(), Qt::Key_Return);
+}
+
+inline void clickRow(QAbstractItemView* list, int row) {
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+// Releases the marker's drag on canvas pixel `at`, as the mouse reports it.
+inline void dropMarkerOn(Form1& f, QPoint at) {
+    std::unique_ptr<QMimeData> data(MarkerWidget::createDragData());
+    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(f.InnerPict, &enter);
+    QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(f.InnerPict, &drop);
+    QVERIFY(drop.isAccepted());
 }
 
 } // namespace quenmarsh::shell::testing

@@ -54,20 +54,6 @@ Window openedWindow(const QString& path) {
     return openedScriptedWindow(path);
 }
 
-// Picks polygon `number` as a user can: its number typed into the selector
-// and Enter.
-void pickPolygon(Form1& f, int number) {
-    f.Combo1->setFocus();
-    f.Combo1->lineEdit()->clear();
-    QTest::keyClicks(f.Combo1->lineEdit(), QString::number(number));
-    QTest::keyClick(f.Combo1->lineEdit(), Qt::Key_Return);
-}
-
-void clickRow(QAbstractItemView* list, int row) {
-    const QRect r = list->visualRect(list->model()->index(row, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
-}
-
 // Releases the marker's drag at pixel `at` of the canvas.
 void dropMarkerAt(Form1& f, QPointF at) {
     std::unique_ptr<QMimeData> data(MarkerWidget::createDragData());

@@ -68,35 +68,14 @@ QRgb canvasPixel(const Form1& f, QPoint at) {
     return img.pixel(0, 0);
 }
 
-void pickPolygon(Form1& f, int number) {
-    f.Combo1->setFocus();
-    f.Combo1->lineEdit()->clear();
-    QTest::keyClicks(f.Combo1->lineEdit(), QString::number(number));
-    QTest::keyClick(f.Combo1->lineEdit(), Qt::Key_Return);
-}
-
 QPoint rowCentre(QAbstractItemView* list, int row) {
     return list->visualRect(list->model()->index(row, 0)).center();
-}
-
-void clickRow(QAbstractItemView* list, int row) {
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, row));
 }
 
 void sendMouse(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
     QMouseEvent event(type, QPointF(at), QPointF(to->mapToGlobal(at)), Qt::LeftButton, held,
                       Qt::NoModifier);
     QApplication::sendEvent(to, &event);
-}
-
-// Releases the marker's drag on canvas pixel `at`, as the mouse reports it.
-void dropMarkerOn(Form1& f, QPoint at) {
-    std::unique_ptr<QMimeData> data(MarkerWidget::createDragData());
-    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
-    QApplication::sendEvent(f.InnerPict, &enter);
-    QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, {});
-    QApplication::sendEvent(f.InnerPict, &drop);
-    QVERIFY(drop.isAccepted());
 }
 
 // Zoom steps through the buttons: in for a positive count, out for a negative.

@@ -82,13 +82,6 @@ void dropMarkerAt(Form1& f, QPointF at) {
     QApplication::sendEvent(f.InnerPict, &drop);
 }
 
-void pickPolygon(Form1& f, int number) {
-    f.Combo1->setFocus();
-    f.Combo1->lineEdit()->clear();
-    QTest::keyClicks(f.Combo1->lineEdit(), QString::number(number));
-    QTest::keyClick(f.Combo1->lineEdit(), Qt::Key_Return);
-}
-
 // The marker's top-left pixel as the viewport shows it, found by its colour.
 QPoint markerOnScreen(const Form1& f) {
     const Pixels blue = pixelsOf(shot(f), kMarkerBlue);

@@ -53,28 +53,6 @@ QByteArray fixture() {
                                 {{5, 2, 0, 3}, {}}});
 }
 
-void pickPolygon(Form1& f, int number) {
-    f.Combo1->setFocus();
-    f.Combo1->lineEdit()->clear();
-    QTest::keyClicks(f.Combo1->lineEdit(), QString::number(number));
-    QTest::keyClick(f.Combo1->lineEdit(), Qt::Key_Return);
-}
-
-void clickRow(QAbstractItemView* list, int row) {
-    const QRect r = list->visualRect(list->model()->index(row, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
-}
-
-// Releases the marker's drag on canvas pixel `at`.
-void dropMarkerOn(Form1& f, QPoint at) {
-    std::unique_ptr<QMimeData> data(MarkerWidget::createDragData());
-    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
-    QApplication::sendEvent(f.InnerPict, &enter);
-    QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, {});
-    QApplication::sendEvent(f.InnerPict, &drop);
-    QVERIFY(drop.isAccepted());
-}
-
 // A key pressed with the focus on `on`, as the user presses it.
 void key(QWidget* on, Qt::Key k, Qt::KeyboardModifiers mods = {}) {
     on->setFocus();
