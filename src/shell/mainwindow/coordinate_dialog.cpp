@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "coordinate_dialog.h"
 
+#include "vertex_editing.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QIntValidator>
@@ -24,7 +26,8 @@ CoordinateDialog::CoordinateDialog(QWidget* parent, std::int32_t vertex,
         f->setObjectName(QString::fromLatin1(names[axis]));
         // Plain digits with an optional sign, whatever the user's locale: no
         // group separators that could be read two ways.
-        auto* digits = new QIntValidator(-kLargestMagnitude, kLargestMagnitude, f);
+        auto* digits = new QIntValidator(-editing::kLargestExactCoordinate,
+                                         editing::kLargestExactCoordinate, f);
         QLocale c = QLocale::c();
         c.setNumberOptions(QLocale::RejectGroupSeparator);
         digits->setLocale(c);

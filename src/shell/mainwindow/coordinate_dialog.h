@@ -32,8 +32,6 @@ public:
     // What OK writes; only meaningful while OK is enabled.
     VertexCoordinates coordinates() const;
 
-    static constexpr std::int32_t kLargestMagnitude = 16777216;
-
 private:
     bool acceptable(int axis) const;
     void updateOk();
