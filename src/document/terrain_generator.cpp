@@ -293,6 +293,32 @@ std::vector<std::uint8_t> generateTerrain(const GeneratorOptions& options) {
         }
     }
 
+    if (options.fillPointLists && options.sharedRings > 0 && !vertices.empty()) {
+        // A generator of its own, as above, keeps every other byte.
+        Rng shared(options.seed ^ 0x72696E67ULL);
+        const auto last = static_cast<std::int32_t>(vertices.size()) - 1;
+        const std::int32_t most = std::clamp(options.sharedRingSize, 2, kMaxPointListPosition);
+        std::vector<std::vector<std::int16_t>> rings(
+            static_cast<std::size_t>(std::min(options.sharedRings, kGeneratorMaxPolygons)));
+        for (auto& r : rings) {
+            r.resize(static_cast<std::size_t>(shared.range(2, most)));
+            for (auto& index : r)
+                index = static_cast<std::int16_t>(shared.range(0, last));
+        }
+        const auto walk = [&](std::int16_t* out, std::size_t count) {
+            const auto& r = rings[static_cast<std::size_t>(
+                shared.range(0, static_cast<std::int32_t>(rings.size()) - 1))];
+            auto at =
+                static_cast<std::size_t>(shared.range(0, static_cast<std::int32_t>(r.size()) - 1));
+            for (std::size_t i = 0; i < count; ++i, at = at + 1 == r.size() ? 0 : at + 1)
+                out[i] = r[at];
+        };
+        for (Polygon& poly : polygons) {
+            walk(poly.outline.data(), poly.outline.size());
+            walk(poly.attributes.data() + 2, poly.attributes.size() - 2);
+        }
+    }
+
     // Street furniture and terrain points that no polygon refers to.
     while (static_cast<std::int32_t>(vertices.size()) < vertexTotal)
         vertices.push_back(
@@ -310,10 +336,11 @@ std::vector<std::uint8_t> generateTerrain(const GeneratorOptions& options) {
     for (std::uint8_t b : {0x51, 0x4D, 0x47, 0x01, 0x00, 0x00}) // "QMG", layout 1
         out.byte(b);
     out.i32(vertexTotal);
+    const std::int32_t shift = std::clamp(options.shift, -kGeneratorMaxShift, kGeneratorMaxShift);
     for (const Point& p : vertices) {
-        out.f32(p.x);
+        out.f32(p.x + shift);
         out.f32(height.at(p));
-        out.f32(p.y);
+        out.f32(p.y + shift);
     }
 
     // Height section: the ground height at every street intersection.

@@ -46,7 +46,21 @@ struct GeneratorOptions {
     // number of distinct long lines can be set between the long-line layout
     // and the scattered one.
     std::int32_t detailRing = 0;
+    // With fillPointLists: this many rings (1 to kGeneratorMaxPolygons) of
+    // vertices from anywhere in the city, each of 2 to sharedRingSize
+    // vertices, shared by the polygons: each polygon's outline walks one of
+    // them and its detail lines another, each from a position of its own
+    // in the ring. The same lines then come back in many polygons, each
+    // time at another place of the rows (0: no shared rings).
+    std::int32_t sharedRings = 0;
+    std::int32_t sharedRingSize = 64;
+    // Moves every vertex by this much on both axes, so that the city can
+    // lie across the origin or wholly on one side of it (within
+    // +-kGeneratorMaxShift).
+    std::int32_t shift = 0;
 };
+
+inline constexpr std::int32_t kGeneratorMaxShift = 1000000;
 
 // Options outside 0..kGeneratorMax* are clamped into that range.
 std::vector<std::uint8_t> generateTerrain(const GeneratorOptions& options);

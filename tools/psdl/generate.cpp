@@ -66,7 +66,27 @@ int runGenerate(const QStringList& arguments) {
         QStringLiteral("With --long-lines: each polygon's detail lines walk a ring of N vertices "
                        "from all over the city, 1 to 7000 (more distinct long lines as N grows)."),
         QStringLiteral("N"));
-    parser.addOptions({vertices, polygons, textures, seed, stress, longLines, scattered, detailRing});
+    const QCommandLineOption sharedRings(
+        QStringLiteral("shared-rings"),
+        QStringLiteral("With --stress: R rings of vertices from all over the city, 1 to %1, "
+                       "shared by the polygons: each outline and each polygon's detail lines "
+                       "walk one of them from a place of their own in it.")
+            .arg(quenmarsh::kGeneratorMaxPolygons),
+        QStringLiteral("R"));
+    const QCommandLineOption ringSize(
+        QStringLiteral("ring-size"),
+        QStringLiteral("With --shared-rings: each ring holds 2 to N vertices, N from 2 to 7000 "
+                       "(default %1).")
+            .arg(defaults.sharedRingSize),
+        QStringLiteral("N"), QString::number(defaults.sharedRingSize));
+    const QCommandLineOption shift(
+        QStringLiteral("shift"),
+        QStringLiteral("Move every vertex by S units on both axes, -%1 to %1 (default 0: the "
+                       "city lies around the origin).")
+            .arg(quenmarsh::kGeneratorMaxShift),
+        QStringLiteral("S"), QStringLiteral("0"));
+    parser.addOptions({vertices, polygons, textures, seed, stress, longLines, scattered, detailRing,
+                       sharedRings, ringSize, shift});
     parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The file to write."));
     if (auto status = parseSubcommand(parser, QStringLiteral("generate"), arguments, 1, 1))
         return *status;
@@ -118,7 +138,33 @@ int runGenerate(const QStringList& arguments) {
         }
         options.detailRing = *ring;
     }
-    for (const QCommandLineOption* needsStress : {&longLines, &scattered}) {
+    if (parser.isSet(sharedRings)) {
+        const auto rings =
+            boundedInt(parser.value(sharedRings), 1, quenmarsh::kGeneratorMaxPolygons);
+        const auto size = boundedInt(parser.value(ringSize), 2, 7000);
+        if (!rings || !size) {
+            printError(QStringLiteral("generate: --shared-rings must be a whole number from 1 to "
+                                      "%1 and --ring-size one from 2 to 7000")
+                           .arg(quenmarsh::kGeneratorMaxPolygons));
+            return kBadUsage;
+        }
+        options.sharedRings = *rings;
+        options.sharedRingSize = *size;
+    } else if (parser.isSet(ringSize)) {
+        printError(QStringLiteral("generate: --ring-size needs --shared-rings"));
+        return kBadUsage;
+    }
+    const auto shiftBy = boundedInt(parser.value(shift), -quenmarsh::kGeneratorMaxShift,
+                                    quenmarsh::kGeneratorMaxShift);
+    if (!shiftBy) {
+        printError(QStringLiteral("generate: --shift must be a whole number from -%1 to %1, not "
+                                  "'%2'")
+                       .arg(quenmarsh::kGeneratorMaxShift)
+                       .arg(parser.value(shift)));
+        return kBadUsage;
+    }
+    options.shift = *shiftBy;
+    for (const QCommandLineOption* needsStress : {&longLines, &scattered, &sharedRings}) {
         if (parser.isSet(*needsStress) && !options.fillPointLists) {
             printError(QStringLiteral("generate: --%1 needs --stress")
                            .arg(needsStress->names().constFirst()));
