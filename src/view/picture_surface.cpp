@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "canvas_model.h"
+#include "pair_set.h"
 
 #include <algorithm>
 #include <bit>
@@ -773,6 +774,9 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
                 inner[k] = at[k].onPicture && r.contains(at[k].px, at[k].py);
         };
         findInner();
+        // The lines stepped so far, by their ends in order: a draw of one
+        // of them again has exactly its pixels, all set by now.
+        PairSet stepped;
         std::vector<std::uint32_t> made(kStretch);
         constexpr int kLook = 1024; // lines stepped between looks at the cells
         int sinceLook = 0;
@@ -824,7 +828,9 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
                                          (y1 - top) >> shift) == 0)
                             continue;
                     }
-                    if (++sinceLook == kLook) {
+                    if (!stepped.insert(d >> 1))
+                    continue;
+                if (++sinceLook == kLook) {
                         sinceLook = 0;
                         if (cells.open() == 0)
                             return false;
