@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "canvas_model.h"
+#include "picture_surface.h"
 #include "pair_set.h"
 
 #include <algorithm>
@@ -829,8 +829,8 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
                             continue;
                     }
                     if (!stepped.insert(d >> 1))
-                    continue;
-                if (++sinceLook == kLook) {
+                        continue;
+                    if (++sinceLook == kLook) {
                         sinceLook = 0;
                         if (cells.open() == 0)
                             return false;
