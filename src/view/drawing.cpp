@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "drawing.h"
+#include "pair_set.h"
 
 #include "number_text.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <numeric>
-#include <cstdint>
 #include <span>
 #include <thread>
 #include <type_traits>
@@ -159,53 +160,6 @@ struct LineDraw {
     }
 };
 
-// A set of line keys (open addressing; a slot holds key + 1).
-class KeySet {
-public:
-    bool insert(std::uint32_t key) {
-        if (2 * (size_ + 1) > slots_.size())
-            grow();
-        for (std::size_t i = slot(key);; i = (i + 1) & mask_) {
-            if (slots_[i] == key + 1)
-                return false;
-            if (slots_[i] == 0) {
-                slots_[i] = key + 1;
-                ++size_;
-                return true;
-            }
-        }
-    }
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    bool contains(std::uint32_t key) const {
-        if (slots_.empty())
-            return false;
-        for (std::size_t i = slot(key);; i = (i + 1) & mask_) {
-            if (slots_[i] == key + 1)
-                return true;
-            if (slots_[i] == 0)
-                return false;
-        }
-    }
-
-private:
-    std::size_t slot(std::uint32_t key) const {
-        return static_cast<std::size_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
-    }
-    void grow() {
-        auto old = std::move(slots_);
-        slots_.assign(std::max<std::size_t>(4096, old.size() * 2), 0);
-        mask_ = slots_.size() - 1;
-        size_ = 0;
-        for (auto k : old)
-            if (k)
-                insert(k - 1);
-    }
-    std::vector<std::uint32_t, LargeAllocator<std::uint32_t>> slots_;
-    std::size_t mask_ = 0;
-    std::size_t size_ = 0;
-};
-
 // The last draw of each pair among polygons first..last - 1, latest first,
 // packed (see packed()). Where the outlines join vertices from all over the
 // city, nearly every pair is new and looking them up costs far more than
@@ -225,7 +179,7 @@ struct LastDraws {
     // most hidden draws about as cheaply as it would find them, and gives
     // up sooner.
     int firstKeysBits = 18;
-    KeySet keys;
+    PairSet keys;
     bool lookingUp = true;
     // Whether pairs still go into `keys`. Where the walk's own look back
     // over the stretch finds the repeats (an outline or a ring of detail
@@ -270,8 +224,9 @@ public:
     // now met at `position`.
     std::int64_t meet(std::uint32_t key, std::uint32_t stretch, std::int64_t position) {
         Slot& slot = slots_[(key ^ (key >> 10) ^ (key >> 20)) & (kSlots - 1)];
-        const std::int64_t before =
-            slot.key != key + 1 ? -1 : slot.stretch == stretch ? slot.position : kKnown;
+        const std::int64_t before = slot.key != key + 1       ? -1
+                                    : slot.stretch == stretch ? slot.position
+                                                              : kKnown;
         slot = {key + 1, stretch, position};
         return before;
     }
@@ -386,14 +341,17 @@ Surface::LineSetPart everyDrawPart(const TerrainDocument& doc, const std::vector
         const auto keep = [&over](std::uint32_t a, std::uint32_t b) {
             return (over(a) & over(b)) ^ 1u;
         };
-        auto p = first + (std::upper_bound(before->begin(), before->end(), from) - before->begin()) - 1;
+        auto p =
+            first + (std::upper_bound(before->begin(), before->end(), from) - before->begin()) - 1;
         auto k = static_cast<std::int64_t>(from - (*before)[std::size_t(p - first)]);
         for (std::size_t left = to - from; left > 0; ++p, k = 0) {
             const auto counts = doc.countsOf(p);
             const std::int64_t n = counts.outlineCount;
             const std::int64_t m = counts.attributeCount;
             const auto row = doc.pointLists.row(p);
-            const auto at = [&](std::int64_t j) { return static_cast<std::uint32_t>(vertexIn(row, j)); };
+            const auto at = [&](std::int64_t j) {
+                return static_cast<std::uint32_t>(vertexIn(row, j));
+            };
             const auto here = static_cast<std::int64_t>((*before)[std::size_t(p - first + 1)] -
                                                         (*before)[std::size_t(p - first)]);
             const std::int64_t end = std::min<std::int64_t>(here, k + std::int64_t(left));
@@ -442,8 +400,7 @@ Surface::LineSetPart everyDrawPart(const TerrainDocument& doc, const std::vector
                 for (; end - k >= 3 && i - 2 >= 0 && i + 1 < size; k += 3, i -= 4) {
                     const std::uint32_t x0 = plain(i - 2), x1 = plain(i - 1), x2 = plain(i),
                                         x3 = plain(i + 1);
-                    const std::uint32_t p0 = over(x0), p1 = over(x1), p2 = over(x2),
-                                        p3 = over(x3);
+                    const std::uint32_t p0 = over(x0), p1 = over(x1), p2 = over(x2), p3 = over(x3);
                     out[0] = x2 << 16 | x3 << 1 | 1u;
                     out += (p2 & p3) ^ 1u;
                     out[0] = x1 << 16 | x2 << 1 | 1u;
@@ -556,7 +513,8 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
         }
         ++stretch;
         for (std::int64_t i = n; i >= 1; --i) {
-            const std::int64_t before = take({vertexIn(row, i), vertexIn(row, i == n ? 1 : i + 1), false}, i);
+            const std::int64_t before =
+                take({vertexIn(row, i), vertexIn(row, i == n ? 1 : i + 1), false}, i);
             // As above, downwards: pairs k positions ahead are taken, and
             // all of those are plain pairs (not the closing edge) while
             // j + k < n.
@@ -592,27 +550,19 @@ void lastDrawsOfHalves(const TerrainDocument& doc, const std::vector<char>& deta
 }
 
 // The last draw of each pair over the whole of Show Polygons, in drawing
-// order, in segments one after the other. Working them out costs more than
-// drawing them, and a redraw or a zoom step asks for the same again: they
-// depend on the polygons' counts, their point lists and the Master answers
-// alone, not on where the vertices lie, so they are kept until one of those
-// changes.
-std::vector<PackedLineDraws> showPolygonsDraws(const TerrainDocument& doc,
-                                               const std::vector<char>& detailed) {
-    struct Kept {
-        std::uint64_t revision = 0;
-        std::vector<PolygonCounts> counts;
-        std::vector<char> detailed;
-        std::vector<PackedLineDraws> draws;
-    };
-    thread_local Kept kept;
+// order, in segments one after the other: kept in `kept`, and worked out
+// again only when what they depend on changed. Working them out costs more
+// than drawing them, and a redraw or a zoom step asks for the same again.
+const std::vector<PackedLineDraws>& showPolygonsDraws(const TerrainDocument& doc,
+                                                      const std::vector<char>& detailed,
+                                                      ShowPolygonsWalk& kept) {
     const std::int64_t count = static_cast<std::int64_t>(detailed.size()) - 1;
-    const auto countsEnd = doc.polygonCounts.begin() + std::min<std::int64_t>(
-                                                           count + 1, doc.polygonCounts.size());
+    const auto countsEnd =
+        doc.polygonCounts.begin() + std::min<std::int64_t>(count + 1, doc.polygonCounts.size());
     if (kept.revision == doc.pointLists.revision() && kept.detailed == detailed &&
         std::equal(kept.counts.begin(), kept.counts.end(), doc.polygonCounts.begin(), countsEnd))
         return kept.draws;
-    kept = Kept();
+    kept = ShowPolygonsWalk();
     LastDraws early, late;
     lastDrawsOfHalves(doc, detailed, early, late);
     for (PackedDrawTable* part : {&early.every, &early.draws, &late.every, &late.draws})
@@ -652,13 +602,14 @@ void showPolygonsOnce(const View& view) {
                 parts.push_back(everyDrawPart(doc, detailed, half->everyFirst, half->everyLast));
             if (!half->draws.empty()) {
                 const std::size_t n = half->draws.size();
-                parts.push_back({std::make_shared<const PackedDrawTable>(std::move(half->draws)), n, {}});
+                parts.push_back(
+                    {std::make_shared<const PackedDrawTable>(std::move(half->draws)), n, {}});
             }
         }
         view.canvas.drawLineSets(parts, at, {kDarkGreen, kDarkBlue});
         return;
     }
-    for (const auto& draws : showPolygonsDraws(doc, detailed))
+    for (const auto& draws : showPolygonsDraws(doc, detailed, view.state.walk))
         view.canvas.drawLineSet(draws, at, {kDarkGreen, kDarkBlue});
 }
 

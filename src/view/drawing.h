@@ -16,6 +16,7 @@
 #include "view_geometry.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace quenmarsh::view {
 
@@ -31,9 +32,21 @@ struct ModeFlags {
     friend bool operator==(const ModeFlags&, const ModeFlags&) = default;
 };
 
+// What Show Polygons works out once and draws again on every redraw: the
+// last draw of each pair of vertices, in drawing order. It depends on the
+// polygons' counts, their point lists and the Master answers alone, not on
+// where the vertices lie, so it is kept until one of those changes.
+struct ShowPolygonsWalk {
+    std::uint64_t revision = 0; // of the point lists
+    std::vector<PolygonCounts> counts;
+    std::vector<char> detailed;
+    std::vector<PackedLineDraws> draws;
+};
+
 struct ViewState {
     std::int32_t viewExtent = kExtentAfterActivation;
     ModeFlags modes;
+    ShowPolygonsWalk walk;
 };
 
 // The window's side of a drawing command.
