@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "picture_surface.h"
+#include "open_cells.h"
 #include "pair_set.h"
 
 #include <algorithm>
@@ -152,254 +153,6 @@ void PictureSurface::paintDraws(std::size_t first, std::size_t last) {
 
 namespace {
 
-// The pixels of a band of rows that are set already, as a band is painted
-// from its last draw back, and the blocks of 32 x 32 pixels that are full,
-// as they were when last looked at (refresh()): a line that passes through
-// full blocks alone can change nothing.
-class Covered {
-public:
-    Covered(std::int64_t width, std::int64_t top, std::int64_t bottom)
-        : width_(width), top_(top), rows_(bottom - top),
-          bits_(static_cast<std::size_t>((width * rows_ + 63) / 64) + 1, 0),
-          blockColumns_((width + 31) / 32), blockRows_((rows_ + 31) / 32),
-          full_(static_cast<std::size_t>(blockColumns_ * blockRows_), 0) {}
-
-    // Marks picture element p painted; false when it was already.
-    bool take(std::int64_t p) {
-        const auto q = static_cast<std::size_t>(p - top_ * width_);
-        std::uint64_t& word = bits_[q >> 6];
-        const std::uint64_t bit = std::uint64_t{1} << (q & 63);
-        const bool fresh = !(word & bit);
-        word |= bit;
-        return fresh;
-    }
-    // Works out again which blocks are full; true when all are.
-    bool refresh() {
-        bool all = true;
-        for (std::int64_t br = 0; br < blockRows_; ++br)
-            for (std::int64_t bc = 0; bc < blockColumns_; ++bc) {
-                auto& f = full_[static_cast<std::size_t>(br * blockColumns_ + bc)];
-                if (!f) {
-                    // Row by row, the block's (up to) 32 bits at once.
-                    const std::int64_t w = std::min<std::int64_t>(32, width_ - bc * 32);
-                    const std::uint64_t mask = (std::uint64_t{1} << w) - 1;
-                    const std::int64_t y1 = std::min(rows_, br * 32 + 32);
-                    f = 1;
-                    for (std::int64_t y = br * 32; y < y1 && f; ++y) {
-                        const auto q = static_cast<std::size_t>(y * width_ + bc * 32);
-                        const std::size_t off = q & 63;
-                        std::uint64_t v = bits_[q >> 6] >> off;
-                        if (off > 64 - std::size_t(w))
-                            v |= bits_[(q >> 6) + 1] << (64 - off);
-                        f = (v & mask) == mask ? 1 : 0;
-                    }
-                }
-                all = all && f;
-            }
-        return all;
-    }
-
-    // Sets the line's pixels in `picture` that nothing set yet, stepping
-    // over each stretch of 32 that can only fall in blocks that were full
-    // when last looked at.
-    template <class T> void paint(const PxLine& l, LineSteps& st, T* picture, T value) {
-        const AlongLine along = alongLine(l);
-        const bool xMajor = along.xMajor;
-        const std::int64_t origin = xMajor ? 0 : top_;
-        const std::int64_t lo = st.along() - origin;
-        forEachBlockAlong(
-            along, origin, xMajor ? top_ : 0, lo, lo + st.count() - 1,
-            xMajor ? blockRows_ : blockColumns_,
-            [&](std::int64_t c, std::int64_t from, std::int64_t to, std::int64_t r0,
-                std::int64_t r1) {
-                bool full = true;
-                for (std::int64_t r = r0; full && r <= r1; ++r)
-                    full = full_[static_cast<std::size_t>(xMajor ? r * blockColumns_ + c
-                                                                 : c * blockColumns_ + r)] != 0;
-                if (full)
-                    st.skip(to - from + 1);
-                else
-                    st.step(to - from + 1, [&](std::ptrdiff_t p) {
-                        if (take(p))
-                            picture[p] = value;
-                    });
-                return true;
-            });
-    }
-
-private:
-    std::int64_t width_, top_, rows_;
-    LargeVector<std::uint64_t> bits_;
-    std::int64_t blockColumns_, blockRows_;
-    LargeVector<std::uint8_t> full_;
-};
-
-// The pixels of a whole picture that are set already, as line sets are
-// painted from their last draw back, and what lets most lines be passed
-// over without stepping them: which cells of c x c pixels still hold a
-// pixel to set, counted over any rectangle of cells at once, and a
-// rectangle of cells that holds none. Those two are as they were when last
-// brought up to date (update()); a cell only ever fills, so they may take a
-// full cell for open, never the other way. Each thread paints with its own,
-// which shares no cache line with another's.
-class alignas(64) OpenCells {
-public:
-    OpenCells(std::int64_t width, std::int64_t height)
-        : width_(width), height_(height), open_(width * height), openThen_(open_),
-          bits_(static_cast<std::size_t>((width * height + 63) / 64) + 1, 0) {
-        shift_ = shiftFor(width, height);
-        columns_ = ((width - 1) >> shift_) + 1;
-        rows_ = ((height - 1) >> shift_) + 1;
-        openCell_.assign(static_cast<std::size_t>(columns_ * rows_), 1);
-        openList_.reserve(openCell_.size());
-        for (std::int64_t c = 0; c < columns_ * rows_; ++c)
-            openList_.push_back(static_cast<std::uint32_t>(c));
-        count();
-    }
-    OpenCells(const OpenCells&) = default;
-    OpenCells(OpenCells&&) = default;
-
-    // Cells of 2^shift pixels a side: small enough to fit close around what
-    // stays open, few enough to be counted over again in a fraction of a
-    // millisecond.
-    static int shiftFor(std::int64_t width, std::int64_t height) {
-        int shift = 2;
-        while (((width - 1) >> shift) >= 256 || ((height - 1) >> shift) >= 256)
-            ++shift;
-        return shift;
-    }
-
-    // One bit for each picture element, set once the element is; after
-    // setting bits, took() with how many were stepped and how many of those
-    // were not set before.
-    std::uint64_t* words() { return bits_.data(); }
-    const LargeVector<std::uint64_t>& bits() const { return bits_; }
-    void took(std::int64_t stepped, std::int64_t fresh) {
-        taken_ += stepped;
-        open_ -= fresh;
-    }
-    // Pixels not yet set.
-    std::int64_t open() const { return open_; }
-    int shift() const { return shift_; }
-
-    // Open cells in columns c0..c1 and rows r0..r1 (in range, c0 <= c1,
-    // r0 <= r1), as last brought up to date.
-    std::int64_t openIn(std::int64_t c0, std::int64_t r0, std::int64_t c1, std::int64_t r1) const {
-        const auto at = [&](std::int64_t r, std::int64_t c) {
-            return sums_[static_cast<std::size_t>(r * (columns_ + 1) + c)];
-        };
-        return at(r1 + 1, c1 + 1) - at(r0, c1 + 1) - at(r1 + 1, c0) + at(r0, c0);
-    }
-    // Pixels whose cells were all full when last brought up to date.
-    const PxRect& inner() const { return inner_; }
-
-    // Looks again at the cells still open, where enough pixels were set
-    // since the last look (called once every so many lines); true when
-    // inner() grew.
-    bool update() {
-        const std::int64_t fresh = openThen_ - open_;
-        if (fresh == 0 || (2 * fresh < openThen_ && taken_ < kRecount))
-            return false;
-        return recount();
-    }
-    // Takes the picture elements `from` holds as set too, from element
-    // `at` on (a multiple of 64); settle() counts them.
-    void merge(const OpenCells& from, std::int64_t at) {
-        const auto first = static_cast<std::size_t>(at / 64);
-        const std::size_t words = std::min(from.bits_.size(), bits_.size() - first);
-        for (std::size_t k = 0; k < words; ++k)
-            bits_[first + k] |= from.bits_[k];
-    }
-    // Counts the pixels and cells again after bits were set through words()
-    // without took(), or merged.
-    void settle() {
-        open_ = width_ * height_;
-        for (const std::uint64_t w : bits_)
-            open_ -= std::popcount(w);
-        recount();
-    }
-
-private:
-    // Works out again which cells are full; true when inner() grew.
-    bool recount() {
-        taken_ = 0;
-        openThen_ = open_;
-        const std::size_t before = openList_.size();
-        std::erase_if(openList_, [&](std::uint32_t c) {
-            if (!full(c / columns_, c % columns_))
-                return false;
-            openCell_[c] = 0;
-            return true;
-        });
-        if (openList_.size() == before)
-            return false;
-        count();
-        const PxRect was = inner_;
-        findInner();
-        return inner_ != was;
-    }
-
-    // Whether every pixel of the cell is set: up to 32 of a row at a time.
-    bool full(std::int64_t row, std::int64_t column) const {
-        const std::int64_t x0 = column << shift_;
-        const std::int64_t x1 = std::min(width_, (column + 1) << shift_);
-        const std::int64_t y1 = std::min(height_, (row + 1) << shift_);
-        for (std::int64_t y = row << shift_; y < y1; ++y)
-            for (std::int64_t x = x0; x < x1; x += 32) {
-                const std::int64_t w = std::min<std::int64_t>(32, x1 - x);
-                const std::uint64_t mask = (std::uint64_t{1} << w) - 1;
-                const auto q = static_cast<std::size_t>(y * width_ + x);
-                const std::size_t off = q & 63;
-                std::uint64_t v = bits_[q >> 6] >> off;
-                if (off > 64 - std::size_t(w))
-                    v |= bits_[(q >> 6) + 1] << (64 - off);
-                if ((v & mask) != mask)
-                    return false;
-            }
-        return true;
-    }
-    void count() {
-        sums_.assign(static_cast<std::size_t>((columns_ + 1) * (rows_ + 1)), 0);
-        for (std::int64_t r = 0; r < rows_; ++r) {
-            std::int32_t row = 0;
-            for (std::int64_t c = 0; c < columns_; ++c) {
-                row += openCell_[static_cast<std::size_t>(r * columns_ + c)];
-                sums_[static_cast<std::size_t>((r + 1) * (columns_ + 1) + c + 1)] =
-                    sums_[static_cast<std::size_t>(r * (columns_ + 1) + c + 1)] + row;
-            }
-        }
-    }
-    // A rectangle of full cells, as large as trimming its sides one row or
-    // column at a time (the side with the most open cells first) leaves it.
-    void findInner() {
-        std::int64_t c0 = 0, r0 = 0, c1 = columns_ - 1, r1 = rows_ - 1;
-        while (c0 <= c1 && r0 <= r1 && openIn(c0, r0, c1, r1) > 0) {
-            const std::int64_t side[4] = {openIn(c0, r0, c1, r0), openIn(c0, r1, c1, r1),
-                                          openIn(c0, r0, c0, r1), openIn(c1, r0, c1, r1)};
-            const auto most = std::max_element(side, side + 4) - side;
-            (most == 0 ? r0 : most == 1 ? r1 : most == 2 ? c0 : c1) += most % 2 ? -1 : 1;
-        }
-        inner_ = c0 <= c1 && r0 <= r1
-                     ? PxRect{c0 << shift_, r0 << shift_, std::min(width_, (c1 + 1) << shift_),
-                              std::min(height_, (r1 + 1) << shift_)}
-                     : PxRect{};
-    }
-
-    std::int64_t width_, height_;
-    std::int64_t open_, openThen_;
-    // Pixels stepped since the cells were last counted again: every so
-    // many, a count costs little beside the stepping it saves.
-    static constexpr std::int64_t kRecount = std::int64_t{1} << 18;
-    std::int64_t taken_ = 0;
-    LargeVector<std::uint64_t> bits_;
-    int shift_ = 2;
-    std::int64_t columns_ = 0, rows_ = 0;
-    LargeVector<std::uint8_t> openCell_;
-    LargeVector<std::uint32_t> openList_;
-    LargeVector<std::int32_t> sums_; // open cells above and left of each corner
-    PxRect inner_;
-};
-
 // Whether some draw of the table is in colour k.
 bool drawsIn(const PackedDrawTable& draws, std::uint32_t k) {
     constexpr std::size_t kChunk = 4096;
@@ -414,93 +167,6 @@ bool drawsIn(const PackedDrawTable& draws, std::uint32_t k) {
     return false;
 }
 
-// Sets the pixels of line l that nothing set yet, stepping only the parts
-// of it that pass through cells still open.
-template <class T>
-void paintOpen(const PxLine& l, std::int64_t width, std::int64_t height, T* picture, T value,
-               OpenCells& cells) {
-    LineSteps start;
-    if (!start.start(l, PxRect{0, 0, width, height}, Raster{0, 0, width}))
-        return;
-    const bool xMajor = start.xMajor();
-    const std::int64_t b0 = start.across(); // across the line at its first pixel
-    const std::int64_t sign = start.acrossSign();
-    const int shift = cells.shift();
-    const std::int64_t acrossEnd = ((xMajor ? height : width) - 1) >> shift;
-    LineSteps st;
-    // Open cells, and all cells, where pixels i..j of the stretch can fall:
-    // across the line, a pixel wider either way than the moves worked out
-    // in floating point, which may be one off.
-    const auto openIn = [&](std::int64_t i, std::int64_t j, std::int64_t& all) {
-        const std::int64_t mi = start.movesAt(i) - 1, mj = start.movesAt(j) + 1;
-        const std::int64_t lo = sign > 0 ? b0 + mi : b0 - mj;
-        const std::int64_t hi = sign > 0 ? b0 + mj : b0 - mi;
-        const std::int64_t a0 = (start.along() + i) >> shift, a1 = (start.along() + j) >> shift;
-        const std::int64_t c0 = std::max<std::int64_t>(0, lo >> shift);
-        const std::int64_t c1 = std::min(acrossEnd, hi >> shift);
-        all = (a1 - a0 + 1) * (c1 - c0 + 1);
-        return xMajor ? cells.openIn(a0, c0, a1, c1) : cells.openIn(c0, a0, c1, a1);
-    };
-    const auto paint = [&](auto& self, std::int64_t i, std::int64_t j) -> void {
-        std::int64_t all = 0;
-        const std::int64_t open = openIn(i, j, all);
-        if (open == 0)
-            return;
-        // A short stretch costs less to step than to look at in halves.
-        if (j - i < 64 || 2 * open >= all) {
-            st.seek(start, i);
-            // The counts are kept here rather than in `cells`, which the
-            // picture's stores could otherwise alias.
-            std::uint64_t* const bits = cells.words();
-            std::int64_t fresh = 0;
-            st.step(j - i + 1, [&](std::ptrdiff_t p) {
-                std::uint64_t& word = bits[static_cast<std::size_t>(p) >> 6];
-                const std::uint64_t bit = std::uint64_t{1} << (p & 63);
-                if (!(word & bit)) {
-                    word |= bit;
-                    ++fresh;
-                    picture[p] = value;
-                }
-            });
-            cells.took(j - i + 1, fresh);
-            return;
-        }
-        const std::int64_t m = i + (j - i) / 2;
-        self(self, i, m);
-        self(self, m + 1, j);
-    };
-    const std::int64_t last = start.count() - 1;
-    // The pixels in cells.inner() are one stretch of the line (along it, and
-    // across it where the moves across are within bounds), all set already:
-    // only what lies before and after it is looked at.
-    if (const PxRect& in = cells.inner(); !in.empty()) {
-        std::int64_t from = 0, to = -1;
-        start.within(xMajor ? in.top : in.left, (xMajor ? in.bottom : in.right) - 1, from, to);
-        from = std::max(from, (xMajor ? in.left : in.top) - start.along());
-        to = std::min(to, (xMajor ? in.right : in.bottom) - 1 - start.along());
-        if (from <= to) {
-            if (from > 0)
-                paint(paint, 0, from - 1);
-            if (to < last)
-                paint(paint, to + 1, last);
-            return;
-        }
-    }
-    // A line that can still set a pixel mostly does so near one of its
-    // ends, out at the picture's edges where the lines thin out: its ends
-    // are looked at on their own first.
-    if (last < 96) {
-        paint(paint, 0, last);
-        return;
-    }
-    std::int64_t all = 0;
-    if (openIn(0, last, all) == 0)
-        return;
-    paint(paint, 0, 31);
-    paint(paint, 32, last - 32);
-    paint(paint, last - 31, last);
-}
-
 } // namespace
 
 void PictureSurface::paintBand(std::size_t first, std::size_t last, std::int64_t top,
@@ -508,15 +174,20 @@ void PictureSurface::paintBand(std::size_t first, std::size_t last, std::int64_t
     const PxRect band{0, top, width_, bottom};
     if (backward) {
         const auto paint = [&](auto* picture, auto valueOf) {
-            Covered covered(width_, top, bottom);
-            LineSteps next;
-            constexpr std::size_t kLook = 2048; // draws between looks at the full blocks
+            // The band's rows as a raster of their own.
+            OpenCells cells(width_, bottom - top);
+            auto* const rows = picture + top * width_;
+            const auto shift = static_cast<std::int32_t>(top);
+            constexpr std::size_t kLook = 2048; // draws between looks at the cells
             for (std::size_t i = last, n = 0; i > first; --i, ++n) {
-                if (n % kLook == kLook - 1 && covered.refresh())
-                    return;
+                if (n % kLook == kLook - 1) {
+                    if (cells.open() == 0)
+                        return;
+                    cells.update();
+                }
                 const Draw& d = batch_[i - 1];
-                if (next.start(d.line, band, Raster{0, 0, width_}))
-                    covered.paint(d.line, next, picture, valueOf(d.colour));
+                const PxLine l{d.line.x1, d.line.y1 - shift, d.line.x2, d.line.y2 - shift};
+                paintOpen(l, width_, bottom - top, rows, valueOf(d.colour), cells);
             }
         };
         if (colours_.empty())
