@@ -58,15 +58,6 @@ void CanvasModel::drawLine(float x1, float y1, float x2, float y2, Rgb colour) {
     list_.addLine(toPixelX(x1), toPixelY(y1), toPixelX(x2), toPixelY(y2), colour);
 }
 
-void CanvasModel::drawLines(std::span<const LineSeg> lines) {
-    list_.addLines(lines.size(), [&](std::size_t i, double& x1, double& y1, double& x2,
-                                     double& y2) {
-        const LineSeg& l = lines[i];
-        x1 = toPixelX(l.x1), y1 = toPixelY(l.y1), x2 = toPixelX(l.x2), y2 = toPixelY(l.y2);
-        return l.colour;
-    });
-}
-
 void Surface::drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
                           std::array<Rgb, 2> colours) {
     if (!draws || at.size() < kPackedPoints)

@@ -113,8 +113,6 @@ public:
     void applySquare(double left, double top, double right, double bottom) override;
     void setPoint(float x, float y, Rgb colour) override;
     void drawLine(float x1, float y1, float x2, float y2, Rgb colour) override;
-    // Placed on two threads; long lines are not looked up among those kept.
-    void drawLines(std::span<const LineSeg> lines) override;
     // Kept as the set it is (see DisplayList::addLineSet): nothing per line.
     void drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
                      std::array<Rgb, 2> colours) override;

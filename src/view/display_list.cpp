@@ -134,7 +134,8 @@ std::optional<PxLine> keptLine(double x1, double y1, double x2, double y2, std::
     if (!l)
         return l;
     const auto on = [](std::int32_t v, std::int32_t side) { return v >= 0 && v <= side; };
-    const bool inside = on(l->x1, width) && on(l->x2, width) && on(l->y1, height) && on(l->y2, height);
+    const bool inside =
+        on(l->x1, width) && on(l->x2, width) && on(l->y1, height) && on(l->y2, height);
     if (inside || passesOverCanvas(*l, width, height))
         return l;
     return std::nullopt;
@@ -413,13 +414,15 @@ public:
           columns_(static_cast<int>((area.right - area.left + 31) >> kBlockShift)),
           rows_(static_cast<int>((area.bottom - area.top + 31) >> kBlockShift)),
           bits_(static_cast<std::size_t>(words_ * (area.bottom - area.top)), 0),
-          left_(static_cast<std::size_t>(columns_ * rows_)), full_(static_cast<std::size_t>(rows_), 0),
+          left_(static_cast<std::size_t>(columns_ * rows_)),
+          full_(static_cast<std::size_t>(rows_), 0),
           allColumns_(columns_ == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << columns_) - 1) {
         for (int r = 0; r < rows_; ++r)
             for (int c = 0; c < columns_; ++c) {
                 const std::int64_t w = std::min<std::int64_t>(32, area.right - area.left - c * 32);
                 const std::int64_t h = std::min<std::int64_t>(32, area.bottom - area.top - r * 32);
-                left_[static_cast<std::size_t>(r * columns_ + c)] = static_cast<std::int32_t>(w * h);
+                left_[static_cast<std::size_t>(r * columns_ + c)] =
+                    static_cast<std::int32_t>(w * h);
             }
     }
     bool complete() const { return fullRows_ == rows_; }
@@ -483,10 +486,12 @@ private:
         const std::int64_t origin = xMajor ? area_.left : area_.top;
         const int blocks = xMajor ? columns_ : rows_;
         const std::int64_t lo = std::max<std::int64_t>(along.a1 - origin, 0);
-        const std::int64_t hi = std::min<std::int64_t>(along.a2 - origin, std::int64_t{blocks} * 32 - 1);
+        const std::int64_t hi =
+            std::min<std::int64_t>(along.a2 - origin, std::int64_t{blocks} * 32 - 1);
         return forEachBlockAlong(
             along, origin, xMajor ? area_.top : area_.left, lo, hi, xMajor ? rows_ : columns_,
-            [&](std::int64_t c, std::int64_t from, std::int64_t to, std::int64_t r0, std::int64_t r1) {
+            [&](std::int64_t c, std::int64_t from, std::int64_t to, std::int64_t r0,
+                std::int64_t r1) {
                 bool full = true;
                 if (xMajor) {
                     for (std::int64_t r = r0; r <= r1 && full; ++r)
@@ -544,18 +549,20 @@ void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
     std::int64_t steps = 0;
     for (std::int64_t cy = a.top >> kCellShift; cy <= (a.bottom - 1) >> kCellShift; ++cy)
         for (std::int64_t cx = a.left >> kCellShift; cx <= (a.right - 1) >> kCellShift; ++cx)
-            if (const Cell* cell = cellAt(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)))
+            if (const Cell* cell =
+                    cellAt(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)))
                 for (const auto& r : cell->runs) {
                     view.runs.push_back({r.serial, cell, &r});
-                    steps += std::int64_t(r.lines.size()) * kCellSize + std::int64_t(r.points.size());
+                    steps +=
+                        std::int64_t(r.lines.size()) * kCellSize + std::int64_t(r.points.size());
                 }
     std::sort(view.runs.begin(), view.runs.end(),
               [](const RunAt& x, const RunAt& y) { return x.serial < y.serial; });
     for (const auto& d : view.near) {
         const PxLine& l = d.line;
-        steps += std::min<std::int64_t>(std::max(std::abs(std::int64_t{l.x2} - l.x1),
-                                                 std::abs(std::int64_t{l.y2} - l.y1)) + 1,
-                                        aw + ah);
+        steps += std::min<std::int64_t>(
+            std::max(std::abs(std::int64_t{l.x2} - l.x1), std::abs(std::int64_t{l.y2} - l.y1)) + 1,
+            aw + ah);
     }
     view.backward = view.backward || (steps >= 64 * aw * ah && aw <= Coverage::kMaxWidth);
     if (ah >= 128 && (view.chunked || steps >= (std::int64_t{1} << 20)) &&
@@ -607,7 +614,9 @@ void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint
         };
         struct {
             decltype(set)& point;
-            void line(const PxLine& l, const PxRect& clip) const { forEachLinePixel(l, clip, point); }
+            void line(const PxLine& l, const PxRect& clip) const {
+                forEachLinePixel(l, clip, point);
+            }
         } put{set};
         std::size_t k = 0;
         for (const RunAt& r : runs) {
@@ -669,18 +678,20 @@ void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint
     std::vector<NearDraw> some;
     CentredPoints centred;
     const auto other = [&](std::uint32_t lo, std::uint32_t hi) { // serials lo..hi
-        const auto from = std::lower_bound(
-            longDraws_.begin(), longDraws_.end(), lo,
-            [](const LongDraw& d, std::uint32_t s) { return d.serial < s; });
-        const auto to = std::upper_bound(
-            from, longDraws_.end(), hi, [](std::uint32_t s, const LongDraw& d) { return s < d.serial; });
+        const auto from =
+            std::lower_bound(longDraws_.begin(), longDraws_.end(), lo,
+                             [](const LongDraw& d, std::uint32_t s) { return d.serial < s; });
+        const auto to =
+            std::upper_bound(from, longDraws_.end(), hi,
+                             [](std::uint32_t s, const LongDraw& d) { return s < d.serial; });
         some.clear();
         longDrawsNear(a, some, false, std::size_t(from - longDraws_.begin()),
                       std::size_t(to - longDraws_.begin()));
-        const auto r0 = std::lower_bound(runs.begin(), runs.end(), lo,
-                                         [](const RunAt& x, std::uint32_t s) { return x.serial < s; });
-        const auto r1 = std::upper_bound(r0, runs.end(), hi,
-                                         [](std::uint32_t s, const RunAt& x) { return s < x.serial; });
+        const auto r0 =
+            std::lower_bound(runs.begin(), runs.end(), lo,
+                             [](const RunAt& x, std::uint32_t s) { return x.serial < s; });
+        const auto r1 = std::upper_bound(
+            r0, runs.end(), hi, [](std::uint32_t s, const RunAt& x) { return s < x.serial; });
         backward(some.data(), some.size(), runs.data() + (r0 - runs.begin()), std::size_t(r1 - r0));
     };
     // Each slice is looked at against the whole view, by both halves
@@ -709,7 +720,8 @@ void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint
             } else {
                 sharing->sync.arrive_and_wait();
                 for (std::size_t q = 2; q > 0; --q)
-                    backward(sharing->found[q - 1].data(), sharing->found[q - 1].size(), nullptr, 0);
+                    backward(sharing->found[q - 1].data(), sharing->found[q - 1].size(), nullptr,
+                             0);
                 sharing->full[std::size_t(part)] = painted.complete();
                 sharing->sync.arrive_and_wait();
                 done = sharing->full[0] && sharing->full[1];
@@ -766,12 +778,11 @@ void DisplayList::clear() {
     // they are modest, their memory is kept for it (touching fresh pages
     // costs more than the drawing), and given back past that.
     if (lineTableBytes() <= kKeptLineBytes) {
+        if (!lines_.empty())
+            std::fill(lineTable_.begin(), lineTable_.end(), 0u);
         lines_.clear();
         lineColours_.clear();
         lineStamps_.clear();
-        lineIndexed_.clear();
-        if (indexedLines_ > 0)
-            std::fill(lineTable_.begin(), lineTable_.end(), 0u);
         lineCells_.clear();
         lineCellsAt_.assign(1, 0);
         longDraws_.clear();
@@ -781,7 +792,6 @@ void DisplayList::clear() {
         lines_ = Table<PxLine>();
         lineColours_ = Table<Rgb>();
         lineStamps_ = Table<std::uint32_t>();
-        lineIndexed_ = Table<std::uint8_t>();
         lineTable_ = Table<std::uint32_t>();
         lineCells_ = Table<std::uint32_t>();
         lineCellsAt_ = {0};
@@ -790,7 +800,6 @@ void DisplayList::clear() {
         longLatest_ = Table<std::uint32_t>();
     }
     sets_.clear();
-    indexedLines_ = 0;
     longSerial_ = 0;
     longColour_ = 0;
     otherLongSerial_ = 0;
@@ -916,10 +925,9 @@ void DisplayList::indexLine(std::uint32_t index) {
 }
 
 void DisplayList::growLineTable() {
-    lineTable_.assign(std::max<std::size_t>(1024, std::bit_ceil(indexedLines_ * 4)), 0);
+    lineTable_.assign(std::max<std::size_t>(1024, std::bit_ceil(lines_.size() * 4)), 0);
     for (std::uint32_t i = 0; i < lines_.size(); ++i)
-        if (lineIndexed_[i])
-            indexLine(i);
+        indexLine(i);
 }
 
 std::optional<PxLine> pixelLine(double x1, double y1, double x2, double y2, std::int32_t width,
@@ -934,7 +942,9 @@ std::optional<PxLine> pixelLine(double x1, double y1, double x2, double y2, std:
         if (!clipSegment(s, -1, -1, width + 1.0, height + 1.0))
             return std::nullopt;
         s[0] = x1, s[1] = y1, s[2] = x2, s[3] = y2;
-        const auto near = [](double v, double hi) { return v >= -kLineMargin && v <= hi + kLineMargin; };
+        const auto near = [](double v, double hi) {
+            return v >= -kLineMargin && v <= hi + kLineMargin;
+        };
         if (!(near(x1, width) && near(x2, width) && near(y1, height) && near(y2, height)))
             clipSegment(s, -kLineMargin, -kLineMargin, width + kLineMargin, height + kLineMargin);
     }
@@ -954,70 +964,14 @@ bool DisplayList::passesOver(const PxLine& l) const {
     return passesOverCanvas(l, width_, height_);
 }
 
-DisplayList::Placed DisplayList::place(double x1, double y1, double x2, double y2,
-                                       Rgb colour) const {
-    // Every line of a batch, short ones too, is kept with the long lines:
-    // putting thousands of lines into the cells they pass over costs far
-    // more than the quick pass a frame makes over the list.
-    Placed p;
-    p.colour = colour;
-    if (const auto kept = keptLine(x1, y1, x2, y2, width_, height_)) {
-        p.line = *kept;
-        p.kept = true;
-    }
-    return p;
-}
-
-void DisplayList::addPlacedLines(std::size_t count, const PlaceRange& placeRange) {
-    // In slices, so that the placed lines stay in the cache between the two
-    // steps; each slice placed by both threads, then kept in order.
-    constexpr std::size_t kSlice = 1 << 15;
-    std::vector<Placed> placed(std::min(count, kSlice));
-    // Room for them all at once, rather than growing step by step (and
-    // still by doubling, since draws often come in several calls).
-    const auto room = [&](auto& table, std::size_t more) {
-        if (table.capacity() < table.size() + more)
-            table.reserve(std::max(table.size() + more, 2 * table.capacity()));
-    };
-    room(lines_, count);
-    room(lineColours_, count);
-    room(lineStamps_, count);
-    room(lineIndexed_, count);
-    room(longLatest_, count);
-    room(lineCellsAt_, count);
-    room(longDraws_, count);
-    room(longEnds_, count);
-    const bool share = count >= 4096 && std::thread::hardware_concurrency() >= 2;
-    for (std::size_t first = 0; first < count; first += kSlice) {
-        const std::size_t n = std::min(kSlice, count - first);
-        if (share) {
-            const std::size_t half = n / 2;
-            std::thread worker([&] { placeRange(first + half, first + n, placed.data() + half); });
-            placeRange(first, first + half, placed.data());
-            worker.join();
-        } else {
-            placeRange(first, first + n, placed.data());
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            const Placed& p = placed[i];
-            if (p.kept)
-                drawLong(newLine(p.line, p.colour, false));
-        }
-    }
-}
-
-std::uint32_t DisplayList::newLine(const PxLine& l, Rgb colour, bool indexed) {
+std::uint32_t DisplayList::newLine(const PxLine& l, Rgb colour) {
     const auto index = static_cast<std::uint32_t>(lines_.size());
     lines_.push_back(l);
     lineColours_.push_back(colour);
     lineStamps_.push_back(0);
-    lineIndexed_.push_back(indexed ? 1 : 0);
     longLatest_.push_back(0);
     lineCellsAt_.push_back(static_cast<std::uint32_t>(lineCells_.size()));
-    if (!indexed)
-        return index;
-    ++indexedLines_;
-    if (indexedLines_ * 2 > lineTable_.size())
+    if (lines_.size() * 2 > lineTable_.size())
         growLineTable();
     else
         indexLine(index);
@@ -1047,7 +1001,7 @@ void DisplayList::addPixelLine(const PxLine& l, Rgb colour) {
         if (index == kNoLine) {
             if (!passesOver(l))
                 return;
-            index = newLine(l, colour, true);
+            index = newLine(l, colour);
         }
         drawLong(index);
         return;
@@ -1061,13 +1015,13 @@ void DisplayList::addPixelLine(const PxLine& l, Rgb colour) {
         // Drawn before in this colour and nothing else drawn over any of its
         // cells since, nor any long line anywhere (which the cells' runs do
         // not show): drawing it again cannot change a pixel.
-        const bool unchanged = longSerial_ <= lineStamps_[index] &&
-                               std::all_of(first, last, [&](std::uint32_t c) {
-            if (!grid_[c])
-                return false;
-            const auto& run = cells_[grid_[c] - 1].runs.back();
-            return run.colour == colour && run.serial <= lineStamps_[index];
-        });
+        const bool unchanged =
+            longSerial_ <= lineStamps_[index] && std::all_of(first, last, [&](std::uint32_t c) {
+                if (!grid_[c])
+                    return false;
+                const auto& run = cells_[grid_[c] - 1].runs.back();
+                return run.colour == colour && run.serial <= lineStamps_[index];
+            });
         if (unchanged)
             return;
     } else {
@@ -1076,7 +1030,7 @@ void DisplayList::addPixelLine(const PxLine& l, Rgb colour) {
         if (lineCells_.size() == before)
             return;
         ++linesDrawn_;
-        index = newLine(l, colour, true);
+        index = newLine(l, colour);
     }
     for (auto i = lineCellsAt_[index]; i < lineCellsAt_[index + 1]; ++i) {
         const auto c = lineCells_[i];
@@ -1107,7 +1061,7 @@ void DisplayList::placeLines() {
 
 std::size_t DisplayList::lineTableBytes() const {
     return lines_.capacity() * sizeof(PxLine) + lineColours_.capacity() * sizeof(Rgb) +
-           lineStamps_.capacity() * sizeof(std::uint32_t) + lineIndexed_.capacity() +
+           lineStamps_.capacity() * sizeof(std::uint32_t) +
            lineTable_.capacity() * sizeof(std::uint32_t) +
            (lineCells_.capacity() + lineCellsAt_.capacity()) * sizeof(std::uint32_t) +
            longDraws_.capacity() * sizeof(LongDraw) + longEnds_.capacity() * sizeof(PxLine) +
@@ -1153,30 +1107,6 @@ DisplayList::Stats DisplayList::stats() const {
         }
     }
     return s;
-}
-
-std::vector<DisplayList::Batch> DisplayList::query(const PxRect& area) const {
-    std::vector<Batch> out;
-    forEachRun(area, [&](const PxRect& clip, const Run& run) {
-        Batch b;
-        b.clip = clip;
-        b.colour = run.colour();
-        run.forEachPoint(clip, [&](std::int32_t x, std::int32_t y) { b.points.push_back({x, y}); });
-        std::sort(b.points.begin(), b.points.end(), [](const PxPoint& p, const PxPoint& q) {
-            return std::pair(p.y, p.x) < std::pair(q.y, q.x);
-        });
-        b.points.erase(std::unique(b.points.begin(), b.points.end()), b.points.end());
-        run.forEachLine([&](std::uint32_t, const PxLine& l) {
-            // Only lines whose box, widened by the rounding pixel, meets the clip.
-            const PxRect box{std::min(l.x1, l.x2) - 1, std::min(l.y1, l.y2) - 1,
-                             std::max(l.x1, l.x2) + 2, std::max(l.y1, l.y2) + 2};
-            if (!intersect(box, clip).empty())
-                b.lines.push_back(l);
-        });
-        if (!b.points.empty() || !b.lines.empty())
-            out.push_back(std::move(b));
-    });
-    return out;
 }
 
 } // namespace quenmarsh::view

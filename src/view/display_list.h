@@ -20,21 +20,19 @@
 // at paint time by a quick pass over all of them; a run older than the
 // latest long line of another colour takes nothing new, which keeps each
 // cell's order against the long lines exact. A long line drawn again hides
-// its earlier draw, which is then never painted. Lines drawn together
-// (addLines: a whole Show Polygons) all go to that ordered list, short ones
-// too, since filling cells costs more than the pass. Lines between numbered
-// points (addLineSet) are not even placed: they are kept as the points'
+// its earlier draw, which is then never painted. Lines between numbered
+// points (addLineSet: a whole Show Polygons) are not even placed: they are kept as the points'
 // positions and the pairs, shared with whoever made them, and placed at
 // paint time, only those that pass near the view.
 //
 // Painting merges the runs in view and the long lines by drawing order.
 // Where lines cross each pixel dozens of times it goes from the latest draw
 // back instead, each pixel set by the first draw to reach it, and stops
-// stepping where the view is already full. Its pixels are worked out here (forEachLinePixel), not by the
-// painter: a toolkit's line drawing cut at a window's edge may wander by a pixel from the uncut
-// line, and the canvas's lines must not shift as it is panned. Painting a cell gives exactly the
-// line's pixels that lie in the cell, so every pixel of the canvas comes out as the drawing order
-// left it.
+// stepping where the view is already full. Its pixels are worked out here (forEachLinePixel), not
+// by the painter: a toolkit's line drawing cut at a window's edge may wander by a pixel from the
+// uncut line, and the canvas's lines must not shift as it is panned. Painting a cell gives exactly
+// the line's pixels that lie in the cell, so every pixel of the canvas comes out as the drawing
+// order left it.
 
 #include "large_buffer.h"
 
@@ -42,7 +40,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -159,15 +156,6 @@ public:
     // may lie anywhere; only a line that passes over the canvas is kept.
     void addLine(double x1, double y1, double x2, double y2, Rgb colour);
 
-    // Lines 0..count - 1 in that order, as addLine would take them one by
-    // one, with the work of placing them on the canvas shared between two
-    // threads: ends(i, x1, y1, x2, y2) sets line i's ends in pixels and
-    // returns its colour, and may be called from either thread. For draws
-    // that repeat few lines: every line is kept with the long lines, short
-    // or not, and is not looked up among those already kept (a repeat is
-    // kept again, and paints the same pixels).
-    template <class Ends> void addLines(std::size_t count, const Ends& ends);
-
     // All of `draws` in their order, as addLine would take them one by one,
     // point k lying at pixel position at[k] (kPackedPoints of them; missing
     // ones lie nowhere). The draws are shared, not copied, and placed only
@@ -210,15 +198,6 @@ public:
     // Every run of every cell, then every long line as a run of its own
     // (see below), for painting without any culling.
     template <class F> void forEachRun(F&& f) const;
-
-    // What touches `area`, per cell, in drawing order: what a painter gets.
-    struct Batch {
-        PxRect clip;
-        Rgb colour = 0;
-        std::vector<PxPoint> points; // distinct, each inside clip
-        std::vector<PxLine> lines;   // each passing near clip
-    };
-    std::vector<Batch> query(const PxRect& area) const;
 
     // Sets the pixels drawn inside `area` to 0xFF000000 | colour in a 32-bit
     // picture whose pixel (area.left, area.top) is pixels[0], `stride` pixels
@@ -301,20 +280,10 @@ private:
                    std::ptrdiff_t stride, Sharing* sharing, int part) const;
     void paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
                    std::ptrdiff_t stride) const;
-    // A line as pixelLine leaves it, and whether it passes over the canvas.
-    struct Placed {
-        PxLine line;
-        Rgb colour = 0;
-        bool kept = false;
-    };
-    Placed place(double x1, double y1, double x2, double y2, Rgb colour) const;
-    // placeRange(first, last, out) places lines first..last - 1 into out[0..].
-    using PlaceRange = std::function<void(std::size_t, std::size_t, Placed*)>;
-    void addPlacedLines(std::size_t count, const PlaceRange& placeRange);
     void addPixelLine(const PxLine& l, Rgb colour);
     bool passesOver(const PxLine& l) const;
-    // A new stored line, put in the lookup table or not.
-    std::uint32_t newLine(const PxLine& l, Rgb colour, bool indexed);
+    // A new stored line, put in the lookup table.
+    std::uint32_t newLine(const PxLine& l, Rgb colour);
     void drawLong(std::uint32_t index);
     // The latest draws of long lines, and the draws of line sets, that may
     // show in `area`, in drawing order. With `exactly` false, also some that
@@ -366,18 +335,16 @@ private:
     Table<Rgb> lineColours_;
     Table<std::uint32_t> lineStamps_; // serial_ when last put in its cells' runs
     Table<std::uint32_t> lineTable_;  // open addressing: 1 + index, 0 empty
-    Table<std::uint8_t> lineIndexed_; // per line: 1 when in lineTable_
-    std::size_t indexedLines_ = 0;
     // The cells under each stored line, worked out once: lineCells_ from
     // lineCellsAt_[i] to lineCellsAt_[i + 1].
     Table<std::uint32_t> lineCells_;
     Table<std::uint32_t> lineCellsAt_{0};
     Table<LongDraw> longDraws_;
-    Table<PxLine> longEnds_; // per long draw: its line, for a quick pass over them all
-    Table<std::uint32_t> longLatest_; // per line: 1 + its latest entry in longDraws_
-    std::uint32_t longSerial_ = 0;          // serial_ of the latest long draw
-    Rgb longColour_ = 0;                    // its colour
-    std::uint32_t otherLongSerial_ = 0;     // serial_ of the latest in another colour
+    Table<PxLine> longEnds_;            // per long draw: its line, for a quick pass over them all
+    Table<std::uint32_t> longLatest_;   // per line: 1 + its latest entry in longDraws_
+    std::uint32_t longSerial_ = 0;      // serial_ of the latest long draw
+    Rgb longColour_ = 0;                // its colour
+    std::uint32_t otherLongSerial_ = 0; // serial_ of the latest in another colour
     std::vector<LineSet> sets_;
 
     std::uint64_t pointsDrawn_ = 0;
@@ -515,16 +482,6 @@ template <class F> void forEachLinePixel(const PxLine& l, const PxRect& clip, F&
             --q;
         }
     }
-}
-
-template <class Ends> void DisplayList::addLines(std::size_t count, const Ends& ends) {
-    addPlacedLines(count, [&](std::size_t first, std::size_t last, Placed* out) {
-        for (std::size_t i = first; i < last; ++i) {
-            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-            const Rgb colour = ends(i, x1, y1, x2, y2);
-            *out++ = place(x1, y1, x2, y2, colour);
-        }
-    });
 }
 
 template <class F> void DisplayList::Run::forEachPoint(const PxRect& clip, F&& f) const {
