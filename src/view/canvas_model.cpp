@@ -41,15 +41,6 @@ double CanvasModel::toCanvasY(double py) const {
                           : square_.top;
 }
 
-std::int64_t CanvasModel::nearestPixel(double px) {
-    // Far beyond any canvas either way; keeps the conversion defined.
-    if (!(px > -1e15))
-        return -1'000'000'000'000'000;
-    if (px > 1e15)
-        return 1'000'000'000'000'000;
-    return static_cast<std::int64_t>(std::floor(px + 0.5));
-}
-
 void CanvasModel::setPoint(float x, float y, Rgb colour) {
     list_.addPoint(nearestPixel(toPixelX(x)), nearestPixel(toPixelY(y)), colour);
 }

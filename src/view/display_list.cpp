@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "display_list.h"
 
+#include "fork_join.h"
+
 #include <algorithm>
 #include <array>
 #include <barrier>
@@ -8,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <utility>
 
 namespace quenmarsh::view {
@@ -37,10 +38,6 @@ constexpr std::size_t kChunkedFrom = std::size_t{1} << 18;
 constexpr std::size_t kKeptLineBytes = std::size_t{256} << 20;
 
 constexpr std::uint32_t kNoLine = std::numeric_limits<std::uint32_t>::max();
-
-std::int64_t nearestPixel(double v) {
-    return static_cast<std::int64_t>(std::floor(v + 0.5));
-}
 
 // Liang-Barsky: cuts the segment s (x1, y1, x2, y2) to the rectangle; false
 // when nothing of it lies inside.
@@ -96,63 +93,48 @@ std::int32_t cellOf(double v, std::int32_t cells) {
     return static_cast<std::int32_t>(c);
 }
 
-// Whether the line may meet the box [left, right] x [top, bottom]: its box
-// against the box, and the box's corners against the line's two sides, in
-// single precision with a margin far above the rounding, so that a line that
-// meets the box always passes (a few that pass by closely pass too).
+// Whether the line from (x1, y1) to (x2, y2), its ends taken around the
+// centre of a box, may meet the box [-hx, hx] x [-hy, hy]: its box against
+// the box, and the box's corners against the line's two sides, in single
+// precision with a margin far above the rounding (relative to the size of
+// the coordinates), so that a line that meets the box always passes (a few
+// that pass by closely pass too). The quick test the passes over many lines
+// make before lineNear; branch-free, so that they run in vector lanes.
+inline bool mayMeetBox(float x1, float y1, float x2, float y2, float hx, float hy) {
+    constexpr float kError = 1.0f / (1 << 18);
+    const float dx = x2 - x1, dy = y2 - y1;
+    const float reach = std::fabs(dx) * hy + std::fabs(dy) * hx;
+    const float size = (std::fabs(x1) + std::fabs(x2)) * (std::fabs(y1) + std::fabs(y2));
+    const bool box = ((x1 >= -hx) | (x2 >= -hx)) & ((x1 <= hx) | (x2 <= hx)) &
+                     ((y1 >= -hy) | (y2 >= -hy)) & ((y1 <= hy) | (y2 <= hy));
+    return box & (std::fabs(x1 * dy - y1 * dx) <= reach + kError * (size + reach));
+}
+
+// The box mayMeetBox looks for lines near: the area's, widened for rounding
+// and for the pixel lineNear allows, as its centre and half sides.
 struct NearBox {
-    float left, top, right, bottom;
-    float cx2, cy2, wx, wy; // twice the centre, twice the half sides
-    NearBox(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b)
-        : left(float(l)), top(float(t)), right(float(r)), bottom(float(b)), cx2(left + right),
-          cy2(top + bottom), wx(right - left), wy(bottom - top) {}
-    bool operator()(const PxLine& l) const {
-        constexpr float kMargin = 1.0f / (1 << 18);
-        const float x1 = float(l.x1), y1 = float(l.y1), x2 = float(l.x2), y2 = float(l.y2);
-        const float dx = x2 - x1, dy = y2 - y1;
-        const float p = dx * (cy2 - 2 * y1), q = dy * (cx2 - 2 * x1);
-        const float reach = std::fabs(dx) * wy + std::fabs(dy) * wx;
-        const bool box = ((x1 >= left) | (x2 >= left)) & ((x1 <= right) | (x2 <= right)) &
-                         ((y1 >= top) | (y2 >= top)) & ((y1 <= bottom) | (y2 <= bottom));
-        const bool side =
-            std::fabs(p - q) <= reach + kMargin * (std::fabs(p) + std::fabs(q) + reach);
-        return box & side;
-    }
+    double cx, cy;
+    float hx, hy;
 };
-
-// Whether a placed line passes over a canvas of width x height pixels,
-// with a margin for its rounding.
-bool passesOverCanvas(const PxLine& l, std::int32_t width, std::int32_t height) {
-    double c[4] = {double(l.x1), double(l.y1), double(l.x2), double(l.y2)};
-    return clipSegment(c, -2, -2, width + 2.0, height + 2.0);
+NearBox nearBox(const PxRect& area) {
+    return {(double(area.left) + double(area.right)) / 2,
+            (double(area.top) + double(area.bottom)) / 2,
+            float(double(area.right - area.left) / 2 + 4),
+            float(double(area.bottom - area.top) / 2 + 4)};
 }
 
-// The line addLine keeps for these ends on a width x height canvas, if any.
-std::optional<PxLine> keptLine(double x1, double y1, double x2, double y2, std::int32_t width,
-                               std::int32_t height) {
-    const auto l = pixelLine(x1, y1, x2, y2, width, height);
-    if (!l)
-        return l;
-    const auto on = [](std::int32_t v, std::int32_t side) { return v >= 0 && v <= side; };
-    const bool inside =
-        on(l->x1, width) && on(l->x2, width) && on(l->y1, height) && on(l->y2, height);
-    if (inside || passesOverCanvas(*l, width, height))
-        return l;
-    return std::nullopt;
-}
-
-// Runs part(0, 2, out0) and part(1, 2, out1) on two threads, each adding to
-// its own list, and appends out0 then out1 to `out`; or part(0, 1, out)
-// alone when not `share`.
-template <class T, class Part> void inTwoParts(bool share, std::vector<T>& out, const Part& part) {
-    if (!share) {
+// Runs part(0, 2, out0) and part(1, 2, out1) side by side (see forkJoin),
+// each adding to its own list, and appends out0 then out1 to `out`, when
+// there are at least kWorthASecondThread items; otherwise part(0, 1, out).
+template <class T, class Part>
+void inTwoParts(std::size_t items, std::vector<T>& out, const Part& part) {
+    if (items < kWorthASecondThread) {
         part(0, 1, out);
         return;
     }
     std::vector<T> later;
-    std::thread worker([&] { part(1, 2, later); });
-    part(0, 2, out);
-    worker.join();
+    forkJoin(
+        true, [&] { part(0, 2, out); }, [&] { part(1, 2, later); });
     out.insert(out.end(), later.begin(), later.end());
 }
 
@@ -175,15 +157,8 @@ __attribute__((target_clones("avx2", "default"))) std::size_t
 setBlockNear(const std::uint32_t* __restrict d, std::size_t n, const float* __restrict xy,
              const std::uint8_t* __restrict beyond, float hx, float hy,
              std::uint16_t* __restrict meets) {
-    // Whether the box's corners lie on both sides of the line from point a
-    // to point b (or close to it).
-    const auto around = [&](std::uint32_t a, std::uint32_t b) {
-        constexpr float kError = 1.0f / (1 << 18);
-        const float x1 = xy[a], y1 = xy[a + 1], x2 = xy[b], y2 = xy[b + 1];
-        const float dx = x2 - x1, dy = y2 - y1;
-        const float reach = std::fabs(dx) * hy + std::fabs(dy) * hx;
-        const float size = (std::fabs(x1) + std::fabs(x2)) * (std::fabs(y1) + std::fabs(y2));
-        return std::fabs(x1 * dy - y1 * dx) <= reach + kError * (size + reach);
+    const auto mayMeet = [&](std::uint32_t a, std::uint32_t b) {
+        return mayMeetBox(xy[a], xy[a + 1], xy[b], xy[b + 1], hx, hy);
     };
     // Both ends beyond one side: the line misses the box. In a close view
     // nearly every line does.
@@ -194,22 +169,18 @@ setBlockNear(const std::uint32_t* __restrict d, std::size_t n, const float* __re
     }
     std::size_t kept = 0;
     if (2 * found <= n) {
-        // Of those few, the ones the line passes between the box's corners.
+        // Of those few, the ones the line may pass near.
         for (std::size_t j = 0; j < found; ++j) {
             const std::uint32_t di = d[meets[j]];
             meets[kept] = meets[j];
-            kept += around((di >> 16) * 2, ((di >> 1) & 0x7FFF) * 2);
+            kept += mayMeet((di >> 16) * 2, ((di >> 1) & 0x7FFF) * 2);
         }
         return kept;
     }
     // Most: every line looked at again, side by side in vector lanes.
     std::array<std::uint8_t, kMaxBlock> pass;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t a = d[i] >> 16, b = (d[i] >> 1) & 0x7FFF;
-        const float x1 = xy[2 * a], y1 = xy[2 * a + 1], x2 = xy[2 * b], y2 = xy[2 * b + 1];
-        const bool box = ((x1 >= -hx) | (x2 >= -hx)) & ((x1 <= hx) | (x2 <= hx)) &
-                         ((y1 >= -hy) | (y2 >= -hy)) & ((y1 <= hy) | (y2 <= hy));
-        pass[i] = static_cast<std::uint8_t>(box & around(2 * a, 2 * b));
+        pass[i] = static_cast<std::uint8_t>(mayMeet((d[i] >> 16) * 2, ((d[i] >> 1) & 0x7FFF) * 2));
     }
     for (std::size_t i = 0; i < n; ++i) {
         meets[kept] = static_cast<std::uint16_t>(i);
@@ -234,11 +205,9 @@ bool DisplayList::isLong(const PxLine& l) {
 void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
                                 bool exactly) const {
     out.clear();
-    const bool cores = std::thread::hardware_concurrency() >= 2;
-    constexpr std::size_t kShared = std::size_t{1} << 16;
     // Many: the later half on another thread, then after the earlier.
     const std::size_t count = longEnds_.size();
-    inTwoParts(cores && count >= kShared, out, [&](int part, int parts, std::vector<NearDraw>& o) {
+    inTwoParts(count, out, [&](int part, int parts, std::vector<NearDraw>& o) {
         longDrawsNear(area, o, exactly, count * part / parts, count * (part + 1) / parts);
     });
     if (sets_.empty())
@@ -250,11 +219,9 @@ void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
     for (const LineSet& set : sets_) {
         centreSet(set, area, centred);
         const std::size_t n = set.draws->size();
-        inTwoParts(cores && n >= kShared, fromSets,
-                   [&](int part, int parts, std::vector<NearDraw>& o) {
-                       setDrawsNear(set, centred, area, o, exactly, n * part / parts,
-                                    n * (part + 1) / parts);
-                   });
+        inTwoParts(n, fromSets, [&](int part, int parts, std::vector<NearDraw>& o) {
+            setDrawsNear(set, centred, area, o, exactly, n * part / parts, n * (part + 1) / parts);
+        });
     }
     if (out.empty()) {
         out = std::move(fromSets);
@@ -266,19 +233,10 @@ void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
     out = std::move(merged);
 }
 
-// Half the sides of the box that setDrawsNear looks for lines near: the
-// area's, widened for rounding.
-std::array<float, 2> nearBox(const PxRect& area) {
-    return {float(double(area.right - area.left) / 2 + 4),
-            float(double(area.bottom - area.top) / 2 + 4)};
-}
-
 void DisplayList::centreSet(const LineSet& set, const PxRect& area, CentredPoints& centred) {
     // The points around the area's centre, in single precision (a point that
     // is not a number stays one: no line reaches it).
-    const double cx = (double(area.left) + double(area.right)) / 2;
-    const double cy = (double(area.top) + double(area.bottom)) / 2;
-    const auto [hx, hy] = nearBox(area);
+    const auto [cx, cy, hx, hy] = nearBox(area);
     centred.xy.resize(2 * set.at.size());
     centred.beyond.resize(set.at.size());
     for (std::size_t k = 0; k < set.at.size(); ++k) {
@@ -311,7 +269,7 @@ void DisplayList::setDrawsNear(const LineSet& set, const CentredPoints& centred,
     // when its box meets it and the area's corners do not all lie on one
     // side of it. The margin covers single precision's errors, which are
     // relative to the size of the coordinates.
-    const auto [hx, hy] = nearBox(area);
+    const auto [cx, cy, hx, hy] = nearBox(area);
     std::array<std::uint16_t, kMaxBlock> meets;
     for (std::size_t first = from; first < to; first += kMaxBlock) {
         const std::size_t n = std::min(kMaxBlock, to - first);
@@ -326,7 +284,10 @@ std::optional<PxLine> DisplayList::LineSet::placed(std::size_t i) const {
     const std::uint32_t d = (*draws)[i];
     const PixelSpot& a = at[d >> 16];
     const PixelSpot& b = at[(d >> 1) & 0x7FFF];
-    return keptLine(a.x, a.y, b.x, b.y, width, height);
+    const auto l = pixelLine(a.x, a.y, b.x, b.y, width, height);
+    if (l && !lineOverCanvas(*l, width, height))
+        return std::nullopt;
+    return l;
 }
 
 void DisplayList::addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at,
@@ -375,18 +336,19 @@ void DisplayList::addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at,
 
 void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly,
                                 std::size_t from, std::size_t to) const {
-    // Nearly every long line passes far from the area: a quick test (which
-    // the compiler spreads over vector lanes) for a block of lines at a time
-    // leaves the few that may meet the box lineNear tests against, widened
-    // a pixel more, for lineNear.
-    const NearBox box(area.left - 2, area.top - 2, area.right + 1, area.bottom + 1);
+    // Nearly every long line passes far from the area: a quick test for a
+    // block of lines at a time leaves the few that may meet it for lineNear.
+    const auto [cx, cy, hx, hy] = nearBox(area);
+    const float fx = float(cx), fy = float(cy); // half-pixels within 2^22: exact
     constexpr std::size_t kBlock = 1024;
     std::array<std::uint8_t, kBlock> meets;
     for (std::size_t first = from; first < to; first += kBlock) {
         const std::size_t n = std::min(kBlock, to - first);
         const PxLine* ends = longEnds_.data() + first;
         for (std::size_t i = 0; i < n; ++i)
-            meets[i] = static_cast<std::uint8_t>(box(ends[i]));
+            meets[i] = static_cast<std::uint8_t>(
+                mayMeetBox(float(ends[i].x1) - fx, float(ends[i].y1) - fy, float(ends[i].x2) - fx,
+                           float(ends[i].y2) - fy, hx, hy));
         for (std::size_t i = 0; i < n; ++i) {
             if (!meets[i])
                 continue;
@@ -565,19 +527,24 @@ void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
             aw + ah);
     }
     view.backward = view.backward || (steps >= 64 * aw * ah && aw <= Coverage::kMaxWidth);
-    if (ah >= 128 && (view.chunked || steps >= (std::int64_t{1} << 20)) &&
-        std::thread::hardware_concurrency() >= 2) {
+    // The two halves share their slices (see paintHalf): only where they
+    // surely run side by side.
+    if (ah >= 128 && (view.chunked || steps >= std::int64_t{kWorthASecondThread}) && twoCores()) {
         const std::int64_t middle = (a.top + a.bottom) / 2;
         const PxRect lower{a.left, middle, a.right, a.bottom};
         Sharing sharing;
         Sharing* shared = view.chunked ? &sharing : nullptr;
-        std::thread worker([&] {
-            paintHalf(lower, view, pixels + (middle - area.top) * stride + (a.left - area.left),
-                      stride, shared, 1);
-        });
-        paintHalf(PxRect{a.left, a.top, a.right, middle}, view,
-                  pixels + (a.top - area.top) * stride + (a.left - area.left), stride, shared, 0);
-        worker.join();
+        forkJoin(
+            true,
+            [&] {
+                paintHalf(PxRect{a.left, a.top, a.right, middle}, view,
+                          pixels + (a.top - area.top) * stride + (a.left - area.left), stride,
+                          shared, 0);
+            },
+            [&] {
+                paintHalf(lower, view, pixels + (middle - area.top) * stride + (a.left - area.left),
+                          stride, shared, 1);
+            });
         return;
     }
     paintHalf(a, view, pixels + (a.top - area.top) * stride + (a.left - area.left), stride);
@@ -960,8 +927,16 @@ void DisplayList::addLine(double x1, double y1, double x2, double y2, Rgb colour
         addPixelLine(*kept, colour);
 }
 
-bool DisplayList::passesOver(const PxLine& l) const {
-    return passesOverCanvas(l, width_, height_);
+std::int64_t nearestPixel(double px) {
+    if (!(px > -1e15))
+        return -1'000'000'000'000'000;
+    if (px > 1e15)
+        return 1'000'000'000'000'000;
+    return static_cast<std::int64_t>(std::floor(px + 0.5));
+}
+
+bool lineOverCanvas(const PxLine& l, std::int32_t width, std::int32_t height) {
+    return lineNear(l, PxRect{-1, -1, std::int64_t{width} + 2, std::int64_t{height} + 2});
 }
 
 std::uint32_t DisplayList::newLine(const PxLine& l, Rgb colour) {
@@ -999,7 +974,7 @@ void DisplayList::addPixelLine(const PxLine& l, Rgb colour) {
     std::uint32_t index = findLine(l, colour);
     if (isLong(l)) {
         if (index == kNoLine) {
-            if (!passesOver(l))
+            if (!lineOverCanvas(l, width_, height_))
                 return;
             index = newLine(l, colour);
         }

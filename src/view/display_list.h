@@ -109,6 +109,15 @@ bool forEachBlockAlong(const AlongLine& l, std::int64_t origin, std::int64_t acr
 // Whether some pixel of the line can lie inside `r` (it may still have none).
 bool lineNear(const PxLine& l, const PxRect& r);
 
+// Whether some pixel of the line can lie on a canvas of width x height
+// pixels (lineNear of the canvas, widened a pixel more for rounding).
+bool lineOverCanvas(const PxLine& l, std::int32_t width, std::int32_t height);
+
+// The pixel a pixel position falls on: the nearest, a half going to the
+// higher one (far beyond any canvas either way for positions that are not
+// numbers or lie that far out).
+std::int64_t nearestPixel(double px);
+
 // The line drawn between two unrounded pixel positions on a canvas of width
 // x height pixels: its ends are the nearest pixels, once a line that runs
 // far off the canvas is cut where its off-canvas part can no longer move a
@@ -281,7 +290,6 @@ private:
     void paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
                    std::ptrdiff_t stride) const;
     void addPixelLine(const PxLine& l, Rgb colour);
-    bool passesOver(const PxLine& l) const;
     // A new stored line, put in the lookup table.
     std::uint32_t newLine(const PxLine& l, Rgb colour);
     void drawLong(std::uint32_t index);

@@ -16,12 +16,17 @@ namespace quenmarsh::view {
 // `work >= kWorthASecondThread` as forkJoin's `split`.
 inline constexpr std::size_t kWorthASecondThread = std::size_t{1} << 16;
 
-// Runs a() here and b() on a second thread, when `split` is true and the
-// machine has two cores or more; otherwise a() then b() here. Returns once
-// both are done.
+// Whether the machine has two cores or more.
+inline bool twoCores() {
+    static const bool two = std::thread::hardware_concurrency() >= 2;
+    return two;
+}
+
+// Runs a() here and b() on a second thread, side by side, when `split` is
+// true and twoCores(); otherwise a() then b() here. Returns once both are
+// done.
 template <class A, class B> void forkJoin(bool split, A&& a, B&& b) {
-    static const bool twoCores = std::thread::hardware_concurrency() >= 2;
-    if (!split || !twoCores) {
+    if (!split || !twoCores()) {
         a();
         b();
         return;
