@@ -22,6 +22,7 @@
 
 #include "display_list_painter.h"
 #include "drawing.h"
+#include "picture_surface.h"
 #include "psdl_reader.h"
 #include "terrain_generator.h"
 

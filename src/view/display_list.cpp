@@ -701,11 +701,6 @@ void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint
         other(1, hi);
 }
 
-PxRect intersect(const PxRect& a, const PxRect& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
-}
-
 DisplayList::DisplayList(std::int32_t width, std::int32_t height) {
     resize(width, height);
 }

@@ -35,6 +35,7 @@
 // order left it.
 
 #include "large_buffer.h"
+#include "line_stepper.h"
 
 #include <algorithm>
 #include <array>
@@ -47,64 +48,6 @@
 #include <vector>
 
 namespace quenmarsh::view {
-
-// A colour as 0xRRGGBB.
-using Rgb = std::uint32_t;
-constexpr Rgb rgb(unsigned red, unsigned green, unsigned blue) {
-    return ((red & 0xFFu) << 16) | ((green & 0xFFu) << 8) | (blue & 0xFFu);
-}
-
-// Half-open pixel rectangle: left <= x < right, top <= y < bottom.
-struct PxRect {
-    std::int64_t left = 0;
-    std::int64_t top = 0;
-    std::int64_t right = 0;
-    std::int64_t bottom = 0;
-    bool empty() const { return right <= left || bottom <= top; }
-    bool contains(std::int64_t x, std::int64_t y) const {
-        return x >= left && x < right && y >= top && y < bottom;
-    }
-    friend bool operator==(const PxRect&, const PxRect&) = default;
-};
-PxRect intersect(const PxRect& a, const PxRect& b);
-
-struct PxPoint {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    friend bool operator==(const PxPoint&, const PxPoint&) = default;
-};
-
-struct PxLine {
-    std::int32_t x1 = 0;
-    std::int32_t y1 = 0;
-    std::int32_t x2 = 0;
-    std::int32_t y2 = 0;
-    friend bool operator==(const PxLine&, const PxLine&) = default;
-};
-
-// The pixels of a one-pixel line, both ends included, that lie inside
-// `clip`: one pixel per step along the longer axis, and across it the pixel
-// nearest the true line (a half going to the higher coordinate). The pixels
-// do not depend on which end comes first, nor on the clip beyond leaving out
-// what lies outside it.
-template <class F> void forEachLinePixel(const PxLine& l, const PxRect& clip, F&& f);
-
-// A line as its pixels are stepped: (a, b) along its longer axis and across
-// it, from the end with the smaller a.
-struct AlongLine {
-    bool xMajor = true;
-    std::int64_t a1 = 0, b1 = 0, a2 = 0, b2 = 0;
-};
-inline AlongLine alongLine(const PxLine& l);
-
-// The line's stretch lo..hi along its longer axis (counted from `origin`
-// along it), 32 places at a time, each with the blocks of 32 across that its
-// pixels there can fall in (counted from `acrossOrigin`, clamped to
-// 0..blocksAcross - 1): f(column, from, to, firstBlock, lastBlock) in order
-// until f returns false. Whether it went to the end.
-template <class F>
-bool forEachBlockAlong(const AlongLine& l, std::int64_t origin, std::int64_t acrossOrigin,
-                       std::int64_t lo, std::int64_t hi, std::int64_t blocksAcross, F&& f);
 
 // Whether some pixel of the line can lie inside `r` (it may still have none).
 bool lineNear(const PxLine& l, const PxRect& r);
@@ -397,100 +340,6 @@ private:
 struct DisplayList::Bitmap {
     std::array<std::uint64_t, kCellSize * kCellSize / 64> words{};
 };
-
-inline AlongLine alongLine(const PxLine& l) {
-    const std::int64_t dx = std::int64_t{l.x2} - l.x1, dy = std::int64_t{l.y2} - l.y1;
-    AlongLine o;
-    o.xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
-    o.a1 = o.xMajor ? l.x1 : l.y1, o.b1 = o.xMajor ? l.y1 : l.x1;
-    o.a2 = o.xMajor ? l.x2 : l.y2, o.b2 = o.xMajor ? l.y2 : l.x2;
-    if (o.a1 > o.a2) {
-        std::swap(o.a1, o.a2);
-        std::swap(o.b1, o.b2);
-    }
-    return o;
-}
-
-template <class F>
-bool forEachBlockAlong(const AlongLine& l, std::int64_t origin, std::int64_t acrossOrigin,
-                       std::int64_t lo, std::int64_t hi, std::int64_t blocksAcross, F&& f) {
-    const double slope = l.a2 > l.a1 ? double(l.b2 - l.b1) / double(l.a2 - l.a1) : 0;
-    const double start = double(l.b1 - acrossOrigin) - double(l.a1 - origin) * slope;
-    const double last = double(blocksAcross) * 32 - 1;
-    const auto block = [&](double v) {
-        return static_cast<std::int64_t>(std::clamp(v, 0.0, last)) >> 5;
-    };
-    for (std::int64_t from = lo; from <= hi;) {
-        const std::int64_t column = from >> 5;
-        const std::int64_t to = std::min(hi, column * 32 + 31);
-        // Across the line over this stretch, widened by a pixel for rounding.
-        const double m0 = start + double(from) * slope, m1 = start + double(to) * slope;
-        if (!f(column, from, to, block(std::min(m0, m1) - 1), block(std::max(m0, m1) + 1)))
-            return false;
-        from = to + 1;
-    }
-    return true;
-}
-
-template <class F> void forEachLinePixel(const PxLine& l, const PxRect& clip, F&& f) {
-    const auto [xMajor, a1, b1, a2, b2] = alongLine(l);
-    const std::int64_t aLo = xMajor ? clip.left : clip.top;
-    const std::int64_t aHi = (xMajor ? clip.right : clip.bottom) - 1;
-    const std::int64_t bLo = xMajor ? clip.top : clip.left;
-    const std::int64_t bHi = (xMajor ? clip.bottom : clip.right) - 1;
-    std::int64_t a = std::max(a1, aLo);
-    std::int64_t aEnd = std::min(a2, aHi);
-    if (a > aEnd)
-        return;
-    const std::int64_t da = a2 - a1, db = b2 - b1;
-    if (db == 0 && (b1 < bLo || b1 > bHi))
-        return;
-    if (db != 0) {
-        // Only where the true line lies within half a pixel of the clip's
-        // band can a pixel fall inside it: step that stretch alone (widened
-        // for rounding; every pixel is still checked below).
-        const double s = double(da) / double(db);
-        const double e1 = double(a1) + (double(bLo) - 0.5 - double(b1)) * s;
-        const double e2 = double(a1) + (double(bHi) + 0.5 - double(b1)) * s;
-        const double lo = std::min(e1, e2) - 2, hi = std::max(e1, e2) + 2;
-        if (!(lo <= double(aEnd) && hi >= double(a)))
-            return;
-        if (lo > double(a))
-            a = static_cast<std::int64_t>(lo);
-        if (hi < double(aEnd))
-            aEnd = static_cast<std::int64_t>(hi);
-        if (a > aEnd)
-            return;
-    }
-    if (da == 0) {
-        if (b1 >= bLo && b1 <= bHi)
-            f(static_cast<std::int32_t>(l.x1), static_cast<std::int32_t>(l.y1));
-        return;
-    }
-    // b(a) = b1 + floor((2 (a - a1) db + da) / (2 da)), stepped with its
-    // remainder r in [0, 2 da); |db| <= da, so one correction per step.
-    const std::int64_t den = 2 * da;
-    const std::int64_t t = 2 * (a - a1) * db + da;
-    std::int64_t q = t / den, r = t % den;
-    if (r < 0) {
-        r += den;
-        --q;
-    }
-    for (; a <= aEnd; ++a) {
-        const std::int64_t b = b1 + q;
-        if (b >= bLo && b <= bHi) {
-            f(static_cast<std::int32_t>(xMajor ? a : b), static_cast<std::int32_t>(xMajor ? b : a));
-        }
-        r += 2 * db;
-        if (r >= den) {
-            r -= den;
-            ++q;
-        } else if (r < 0) {
-            r += den;
-            --q;
-        }
-    }
-}
 
 template <class F> void DisplayList::Run::forEachPoint(const PxRect& clip, F&& f) const {
     const std::int64_t ox = static_cast<std::int64_t>(cell_.cx) << kCellShift;

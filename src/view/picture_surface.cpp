@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "canvas_model.h"
+#include "picture_surface.h"
+#include "pair_set.h"
 
 #include <algorithm>
 #include <bit>
@@ -47,8 +48,10 @@ const PictureSurface::Pixels<Rgb>& PictureSurface::colours() {
 }
 
 void PictureSurface::setPoint(float x, float y, Rgb colour) {
-    const auto px = CanvasModel::nearestPixel(squareToPixel(x, square_.left, square_.right, width_));
-    const auto py = CanvasModel::nearestPixel(squareToPixel(y, square_.top, square_.bottom, height_));
+    const auto px =
+        CanvasModel::nearestPixel(squareToPixel(x, square_.left, square_.right, width_));
+    const auto py =
+        CanvasModel::nearestPixel(squareToPixel(y, square_.top, square_.bottom, height_));
     if (px < 0 || py < 0 || px >= width_ || py >= height_)
         return;
     const auto ix = static_cast<std::int32_t>(px), iy = static_cast<std::int32_t>(py);
@@ -56,11 +59,11 @@ void PictureSurface::setPoint(float x, float y, Rgb colour) {
 }
 
 void PictureSurface::drawLine(float x1, float y1, float x2, float y2, Rgb colour) {
-    const auto l = pixelLine(squareToPixel(x1, square_.left, square_.right, width_),
-                             squareToPixel(y1, square_.top, square_.bottom, height_),
-                             squareToPixel(x2, square_.left, square_.right, width_),
-                             squareToPixel(y2, square_.top, square_.bottom, height_), width_,
-                             height_);
+    const auto l =
+        pixelLine(squareToPixel(x1, square_.left, square_.right, width_),
+                  squareToPixel(y1, square_.top, square_.bottom, height_),
+                  squareToPixel(x2, square_.left, square_.right, width_),
+                  squareToPixel(y2, square_.top, square_.bottom, height_), width_, height_);
     if (l)
         add({*l, colour});
 }
@@ -123,9 +126,9 @@ namespace {
 // The pixels a line steps through, as far as the picture can matter: no
 // more than a width and a height.
 std::int64_t stepsOnPicture(const PxLine& l, std::int64_t width, std::int64_t height) {
-    return std::min<std::int64_t>(std::max(std::abs(std::int64_t{l.x2} - l.x1),
-                                           std::abs(std::int64_t{l.y2} - l.y1)) + 1,
-                                  width + height);
+    return std::min<std::int64_t>(
+        std::max(std::abs(std::int64_t{l.x2} - l.x1), std::abs(std::int64_t{l.y2} - l.y1)) + 1,
+        width + height);
 }
 
 } // namespace
@@ -148,126 +151,6 @@ void PictureSurface::paintDraws(std::size_t first, std::size_t last) {
 }
 
 namespace {
-
-// A line's pixels inside a clip, ready to step: `count` of them from
-// picture[at], each next one `along` elements on, and `across` more where
-// the remainder s passes den. The same pixels as forEachLinePixel gives.
-// An offset rather than a pointer: after the last pixel it may point
-// outside the picture.
-template <class T> struct Steps {
-    T* picture = nullptr;
-    std::ptrdiff_t at = 0;
-    std::int64_t count = 0;
-    std::int64_t s = 0;
-    std::int64_t grow = 0;
-    std::int64_t den = 1;
-    std::ptrdiff_t along = 0;
-    std::ptrdiff_t across = 0;
-    std::int64_t first = 0; // the first pixel's place along the line's longer axis
-};
-
-std::int64_t floorDiv(std::int64_t n, std::int64_t d) { // d > 0
-    const std::int64_t q = n / d;
-    return q * d > n ? q - 1 : q;
-}
-
-// The steps of `l` inside `clip` on a picture whose pixel (0, 0) is
-// picture[0], `stride` elements a row; false when none of it is inside.
-// The line's ends lie within a few hundred thousand pixels of the picture
-// (pixelLine cuts it so), which keeps every product below in range.
-template <class T>
-bool stepsOf(const PxLine& l, const PxRect& clip, T* picture, std::ptrdiff_t stride,
-             Steps<T>& out) {
-    const auto [xMajor, a1, b1, a2, b2] = alongLine(l);
-    const std::int64_t bLo = xMajor ? clip.top : clip.left;
-    const std::int64_t bHi = (xMajor ? clip.bottom : clip.right) - 1;
-    std::int64_t a = std::max(a1, xMajor ? clip.left : clip.top);
-    std::int64_t aEnd = std::min(a2, (xMajor ? clip.right : clip.bottom) - 1);
-    if (a > aEnd || bLo > bHi)
-        return false;
-    const std::int64_t da = a2 - a1, db = b2 - b1, den = 2 * da;
-    if (da == 0) {
-        if (b1 < bLo || b1 > bHi)
-            return false;
-        out = {picture, l.y1 * stride + l.x1, 1, 0, 0, 1, 0, 0, a1};
-        return true;
-    }
-    // b(a) = b1 + floor((2 (a - a1) db + da) / den) moves one way, so the a
-    // where it lies in [bLo, bHi] are one stretch: b(a) >= c exactly when
-    // 2 (a - a1) db >= den (c - b1) - da.
-    if (db > 0) {
-        a = std::max(a, a1 - floorDiv(-(den * (bLo - b1) - da), 2 * db));
-        aEnd = std::min(aEnd, a1 - floorDiv(-(den * (bHi + 1 - b1) - da), 2 * db) - 1);
-    } else if (db < 0) {
-        a = std::max(a, a1 + floorDiv(-(den * (bHi + 1 - b1) - da), -2 * db) + 1);
-        aEnd = std::min(aEnd, a1 + floorDiv(-(den * (bLo - b1) - da), -2 * db));
-    } else if (b1 < bLo || b1 > bHi) {
-        return false;
-    }
-    if (a > aEnd)
-        return false;
-    const std::int64_t t = 2 * (a - a1) * db + da;
-    const std::int64_t q = floorDiv(t, den);
-    const std::int64_t r = t - q * den;
-    const std::int64_t b = b1 + q;
-    // s grows either way: s = r while b grows, den - 1 - r while it shrinks.
-    out.count = aEnd - a + 1;
-    out.grow = 2 * (db < 0 ? -db : db);
-    out.s = db < 0 ? den - 1 - r : r;
-    out.den = den;
-    out.along = xMajor ? 1 : stride;
-    out.across = (db < 0 ? -1 : 1) * (xMajor ? stride : 1);
-    out.picture = picture;
-    out.at = xMajor ? b * stride + a : a * stride + b;
-    out.first = a;
-    return true;
-}
-
-// n pixels on, calling set(p) for each picture element p.
-template <class T, class Set> void stepWith(Steps<T>& l, std::int64_t n, Set&& set) {
-    std::ptrdiff_t p = l.at;
-    std::int64_t s = l.s;
-    for (; n > 0; --n) {
-        set(p);
-        s += l.grow;
-        const bool moved = s >= l.den;
-        s -= moved ? l.den : 0;
-        p += moved ? l.along + l.across : l.along;
-    }
-    l.at = p;
-    l.s = s;
-}
-
-template <class T> void step(Steps<T>& l, T value, std::int64_t n) {
-    T* const picture = l.picture;
-    stepWith(l, n, [&](std::ptrdiff_t p) { picture[p] = value; });
-}
-
-// Two lines of one colour at once: their order cannot show, and stepping
-// one waits on its own remainder, so two keep the processor busier.
-template <class T> void stepBoth(Steps<T>& l, Steps<T>& m, T value) {
-    const std::int64_t n = std::min(l.count, m.count);
-    T* const picture = l.picture;
-    std::ptrdiff_t p = l.at, o = m.at;
-    std::int64_t s = l.s, u = m.s;
-    for (std::int64_t k = n; k > 0; --k) {
-        picture[p] = value;
-        picture[o] = value;
-        s += l.grow;
-        u += m.grow;
-        const bool moved = s >= l.den, turned = u >= m.den;
-        s -= moved ? l.den : 0;
-        u -= turned ? m.den : 0;
-        p += moved ? l.along + l.across : l.along;
-        o += turned ? m.along + m.across : m.along;
-    }
-    l.at = p;
-    l.s = s;
-    m.at = o;
-    m.s = u;
-    step(l, value, l.count - n);
-    step(m, value, m.count - n);
-}
 
 // The pixels of a band of rows that are set already, as a band is painted
 // from its last draw back, and the blocks of 32 x 32 pixels that are full,
@@ -316,47 +199,35 @@ public:
         return all;
     }
 
-    // Sets the line's pixels that nothing set yet, stepping over each stretch
-    // of 32 that can only fall in blocks that were full when last looked at.
-    template <class T> void paint(const PxLine& l, Steps<T>& st, T value) {
+    // Sets the line's pixels in `picture` that nothing set yet, stepping
+    // over each stretch of 32 that can only fall in blocks that were full
+    // when last looked at.
+    template <class T> void paint(const PxLine& l, LineSteps& st, T* picture, T value) {
         const AlongLine along = alongLine(l);
         const bool xMajor = along.xMajor;
         const std::int64_t origin = xMajor ? 0 : top_;
-        const std::int64_t lo = st.first - origin;
-        forEachBlockAlong(along, origin, xMajor ? top_ : 0, lo, lo + st.count - 1,
-                          xMajor ? blockRows_ : blockColumns_,
-                          [&](std::int64_t c, std::int64_t from, std::int64_t to, std::int64_t r0,
-                              std::int64_t r1) {
-                              bool full = true;
-                              for (std::int64_t r = r0; full && r <= r1; ++r)
-                                  full = full_[static_cast<std::size_t>(
-                                             xMajor ? r * blockColumns_ + c
-                                                    : c * blockColumns_ + r)] != 0;
-                              if (full)
-                                  jump(st, to - from + 1);
-                              else
-                                  stepUncovered(st, value, to - from + 1);
-                              return true;
-                          });
+        const std::int64_t lo = st.along() - origin;
+        forEachBlockAlong(
+            along, origin, xMajor ? top_ : 0, lo, lo + st.count() - 1,
+            xMajor ? blockRows_ : blockColumns_,
+            [&](std::int64_t c, std::int64_t from, std::int64_t to, std::int64_t r0,
+                std::int64_t r1) {
+                bool full = true;
+                for (std::int64_t r = r0; full && r <= r1; ++r)
+                    full = full_[static_cast<std::size_t>(xMajor ? r * blockColumns_ + c
+                                                                 : c * blockColumns_ + r)] != 0;
+                if (full)
+                    st.skip(to - from + 1);
+                else
+                    st.step(to - from + 1, [&](std::ptrdiff_t p) {
+                        if (take(p))
+                            picture[p] = value;
+                    });
+                return true;
+            });
     }
 
 private:
-    // n pixels on, setting none.
-    template <class T> static void jump(Steps<T>& l, std::int64_t n) {
-        const std::int64_t t = l.s + n * l.grow;
-        const std::int64_t moves = t / l.den;
-        l.s = t - moves * l.den;
-        l.at += n * l.along + moves * l.across;
-    }
-    // n pixels on, setting those nothing set yet.
-    template <class T> void stepUncovered(Steps<T>& l, T value, std::int64_t n) {
-        T* const picture = l.picture;
-        stepWith(l, n, [&](std::ptrdiff_t p) {
-            if (take(p))
-                picture[p] = value;
-        });
-    }
-
     std::int64_t width_, top_, rows_;
     LargeVector<std::uint64_t> bits_;
     std::int64_t blockColumns_, blockRows_;
@@ -413,8 +284,7 @@ public:
 
     // Open cells in columns c0..c1 and rows r0..r1 (in range, c0 <= c1,
     // r0 <= r1), as last brought up to date.
-    std::int64_t openIn(std::int64_t c0, std::int64_t r0, std::int64_t c1,
-                        std::int64_t r1) const {
+    std::int64_t openIn(std::int64_t c0, std::int64_t r0, std::int64_t c1, std::int64_t r1) const {
         const auto at = [&](std::int64_t r, std::int64_t c) {
             return sums_[static_cast<std::size_t>(r * (columns_ + 1) + c)];
         };
@@ -549,62 +419,27 @@ bool drawsIn(const PackedDrawTable& draws, std::uint32_t k) {
 template <class T>
 void paintOpen(const PxLine& l, std::int64_t width, std::int64_t height, T* picture, T value,
                OpenCells& cells) {
-    const AlongLine along = alongLine(l);
-    const bool xMajor = along.xMajor;
-    Steps<T> st;
-    std::int64_t b0 = 0; // across the line at its first pixel
-    if (l.x1 >= 0 && l.x2 >= 0 && l.y1 >= 0 && l.y2 >= 0 && l.x1 < width && l.x2 < width &&
-        l.y1 < height && l.y2 < height) {
-        // Wholly on the picture: stepsOf without its divisions.
-        const std::int64_t da = along.a2 - along.a1, db = along.b2 - along.b1;
-        st.picture = picture;
-        st.at = xMajor ? along.b1 * width + along.a1 : along.a1 * width + along.b1;
-        st.count = da + 1;
-        st.grow = 2 * (db < 0 ? -db : db);
-        st.den = da > 0 ? 2 * da : 1;
-        st.s = da > 0 ? (db < 0 ? da - 1 : da) : 0;
-        st.along = xMajor ? 1 : width;
-        st.across = (db < 0 ? -1 : 1) * (xMajor ? width : 1);
-        st.first = along.a1;
-        b0 = along.b1;
-    } else {
-        if (!stepsOf(l, PxRect{0, 0, width, height}, picture, width, st))
-            return;
-        b0 = xMajor ? st.at / width : st.at % width;
-    }
-    const std::int64_t sign = st.across < 0 ? -1 : 1;
+    LineSteps start;
+    if (!start.start(l, PxRect{0, 0, width, height}, Raster{0, 0, width}))
+        return;
+    const bool xMajor = start.xMajor();
+    const std::int64_t b0 = start.across(); // across the line at its first pixel
+    const std::int64_t sign = start.acrossSign();
     const int shift = cells.shift();
     const std::int64_t acrossEnd = ((xMajor ? height : width) - 1) >> shift;
-    const Steps<T> start = st;
-    const double perMove = 1.0 / double(start.den);
+    LineSteps st;
     // Open cells, and all cells, where pixels i..j of the stretch can fall:
     // across the line, a pixel wider either way than the moves worked out
     // in floating point, which may be one off.
     const auto openIn = [&](std::int64_t i, std::int64_t j, std::int64_t& all) {
-        const auto moves = [&](std::int64_t k) {
-            return static_cast<std::int64_t>(double(start.s + k * start.grow) * perMove);
-        };
-        const std::int64_t mi = moves(i) - 1, mj = moves(j) + 1;
+        const std::int64_t mi = start.movesAt(i) - 1, mj = start.movesAt(j) + 1;
         const std::int64_t lo = sign > 0 ? b0 + mi : b0 - mj;
         const std::int64_t hi = sign > 0 ? b0 + mj : b0 - mi;
-        const std::int64_t a0 = (start.first + i) >> shift, a1 = (start.first + j) >> shift;
+        const std::int64_t a0 = (start.along() + i) >> shift, a1 = (start.along() + j) >> shift;
         const std::int64_t c0 = std::max<std::int64_t>(0, lo >> shift);
         const std::int64_t c1 = std::min(acrossEnd, hi >> shift);
         all = (a1 - a0 + 1) * (c1 - c0 + 1);
         return xMajor ? cells.openIn(a0, c0, a1, c1) : cells.openIn(c0, a0, c1, a1);
-    };
-    // st at pixel k of the stretch: the moves across worked out in floating
-    // point, then mended where that is one off.
-    const auto seek = [&](std::int64_t k) {
-        const std::int64_t t = start.s + k * start.grow;
-        auto moves = static_cast<std::int64_t>(double(t) * perMove);
-        std::int64_t s = t - moves * start.den;
-        if (s < 0)
-            --moves, s += start.den;
-        else if (s >= start.den)
-            ++moves, s -= start.den;
-        st.s = s;
-        st.at = start.at + k * start.along + moves * start.across;
     };
     const auto paint = [&](auto& self, std::int64_t i, std::int64_t j) -> void {
         std::int64_t all = 0;
@@ -613,12 +448,12 @@ void paintOpen(const PxLine& l, std::int64_t width, std::int64_t height, T* pict
             return;
         // A short stretch costs less to step than to look at in halves.
         if (j - i < 64 || 2 * open >= all) {
-            seek(i);
+            st.seek(start, i);
             // The counts are kept here rather than in `cells`, which the
             // picture's stores could otherwise alias.
             std::uint64_t* const bits = cells.words();
             std::int64_t fresh = 0;
-            stepWith(st, j - i + 1, [&](std::ptrdiff_t p) {
+            st.step(j - i + 1, [&](std::ptrdiff_t p) {
                 std::uint64_t& word = bits[static_cast<std::size_t>(p) >> 6];
                 const std::uint64_t bit = std::uint64_t{1} << (p & 63);
                 if (!(word & bit)) {
@@ -634,24 +469,15 @@ void paintOpen(const PxLine& l, std::int64_t width, std::int64_t height, T* pict
         self(self, i, m);
         self(self, m + 1, j);
     };
-    const std::int64_t last = start.count - 1;
+    const std::int64_t last = start.count() - 1;
     // The pixels in cells.inner() are one stretch of the line (along it, and
     // across it where the moves across are within bounds), all set already:
     // only what lies before and after it is looked at.
     if (const PxRect& in = cells.inner(); !in.empty()) {
-        const std::int64_t bLo = xMajor ? in.top : in.left;
-        const std::int64_t bHi = (xMajor ? in.bottom : in.right) - 1;
-        // Moves across at pixel k: floor((start.s + k grow) / den).
-        const std::int64_t mLo = sign > 0 ? bLo - b0 : b0 - bHi;
-        const std::int64_t mHi = sign > 0 ? bHi - b0 : b0 - bLo;
-        std::int64_t from = std::max<std::int64_t>(0, (xMajor ? in.left : in.top) - start.first);
-        std::int64_t to = std::min(last, (xMajor ? in.right : in.bottom) - 1 - start.first);
-        if (start.grow > 0) {
-            from = std::max(from, -floorDiv(start.s - mLo * start.den, start.grow));
-            to = std::min(to, floorDiv((mHi + 1) * start.den - start.s - 1, start.grow));
-        } else if (mLo > 0 || mHi < 0) {
-            to = -1;
-        }
+        std::int64_t from = 0, to = -1;
+        start.within(xMajor ? in.top : in.left, (xMajor ? in.bottom : in.right) - 1, from, to);
+        from = std::max(from, (xMajor ? in.left : in.top) - start.along());
+        to = std::min(to, (xMajor ? in.right : in.bottom) - 1 - start.along());
         if (from <= to) {
             if (from > 0)
                 paint(paint, 0, from - 1);
@@ -682,16 +508,15 @@ void PictureSurface::paintBand(std::size_t first, std::size_t last, std::int64_t
     const PxRect band{0, top, width_, bottom};
     if (backward) {
         const auto paint = [&](auto* picture, auto valueOf) {
-            using T = std::remove_pointer_t<decltype(picture)>;
             Covered covered(width_, top, bottom);
-            Steps<T> next;
+            LineSteps next;
             constexpr std::size_t kLook = 2048; // draws between looks at the full blocks
             for (std::size_t i = last, n = 0; i > first; --i, ++n) {
                 if (n % kLook == kLook - 1 && covered.refresh())
                     return;
                 const Draw& d = batch_[i - 1];
-                if (stepsOf(d.line, band, picture, width_, next))
-                    covered.paint(d.line, next, valueOf(d.colour));
+                if (next.start(d.line, band, Raster{0, 0, width_}))
+                    covered.paint(d.line, next, picture, valueOf(d.colour));
             }
         };
         if (colours_.empty())
@@ -702,26 +527,13 @@ void PictureSurface::paintBand(std::size_t first, std::size_t last, std::int64_t
     }
     const auto paint = [&](auto* picture, auto valueOf) {
         using T = std::remove_pointer_t<decltype(picture)>;
-        Steps<T> waiting, next;
-        T waitingValue{};
-        bool waits = false;
+        LineSteps st;
         for (std::size_t i = first; i < last; ++i) {
-            if (!stepsOf(batch_[i].line, band, picture, width_, next))
+            if (!st.start(batch_[i].line, band, Raster{0, 0, width_}))
                 continue;
             const T value = valueOf(batch_[i].colour);
-            if (waits && value == waitingValue) {
-                stepBoth(waiting, next, value);
-                waits = false;
-                continue;
-            }
-            if (waits)
-                step(waiting, waitingValue, waiting.count);
-            waiting = next;
-            waitingValue = value;
-            waits = true;
+            st.step(st.count(), [&](std::ptrdiff_t p) { picture[p] = value; });
         }
-        if (waits)
-            step(waiting, waitingValue, waiting.count);
     };
     if (colours_.empty())
         paint(indices_.data(), [](Rgb index) { return static_cast<std::uint8_t>(index); });
@@ -810,7 +622,8 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
             }
             looked += static_cast<std::int64_t>(last - first);
         }
-    const double estimate = double(steps) * double(total) / double(std::max<std::int64_t>(looked, 1));
+    const double estimate =
+        double(steps) * double(total) / double(std::max<std::int64_t>(looked, 1));
     if (estimate < 16.0 * width_ * height_) {
         for (const auto& part : parts)
             forEachDraw(part, [&](std::uint32_t d) {
@@ -869,9 +682,8 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
 constexpr std::size_t kFillDepth = 32;
 
 template <class T>
-void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
-                                    const SetPoints& points, std::array<T, 2> values,
-                                    T* picture) {
+void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const SetPoints& points,
+                                    std::array<T, 2> values, T* picture) {
     std::vector<std::size_t> starts{0};
     for (const auto& part : parts)
         starts.push_back(starts.back() + part.count);
@@ -962,68 +774,77 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
                 inner[k] = at[k].onPicture && r.contains(at[k].px, at[k].py);
         };
         findInner();
+        // The lines stepped so far, by their ends in order: a draw of one
+        // of them again has exactly its pixels, all set by now.
+        PairSet stepped;
         std::vector<std::uint32_t> made(kStretch);
         constexpr int kLook = 1024; // lines stepped between looks at the cells
         int sinceLook = 0;
         // The lines between two inner points are left out before the rest
         // is looked at one by one.
-        forEachStretchBack(first, last, made, inner.data(), [&](const std::uint32_t* draws,
-                                                                std::size_t count) {
-            for (std::size_t i = count; i-- > 0;) {
-                const std::uint32_t d = draws[i];
-                const std::uint32_t a = d >> 16, b = (d >> 1) & 0x7FFF;
-                // Between two points on the picture, a line's pixels lie in
-                // the box of its ends.
-                const PointNear na = near[a], nb = near[b];
-                if (na.on && nb.on) {
-                    std::int64_t x0 = std::min(na.x, nb.x), x1 = std::max(na.x, nb.x);
-                    std::int64_t y0 = std::min(na.y, nb.y), y1 = std::max(na.y, nb.y);
-                    // From an end well within inner(), the line steps only
-                    // set pixels until it leaves that: only the box of the
-                    // rest of it, a pixel wider either way for the steps
-                    // across and more for rounding, can hold one to set.
-                    const PointNear& p = inner[a] ? na : nb;
-                    const PointNear& q = inner[a] ? nb : na;
-                    if ((inner[a] ^ inner[b]) && p.x >= keptLeft && p.x <= keptRight &&
-                        p.y >= keptTop && p.y <= keptBottom) {
-                        const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
-                        double t = 1;
-                        if (q.x > keptRight)
-                            t = std::min(t, (keptRight - p.x) / dx);
-                        else if (q.x < keptLeft)
-                            t = std::min(t, (keptLeft - p.x) / dx);
-                        if (q.y > keptBottom)
-                            t = std::min(t, (keptBottom - p.y) / dy);
-                        else if (q.y < keptTop)
-                            t = std::min(t, (keptTop - p.y) / dy);
-                        const double ex = p.x + t * dx, ey = p.y + t * dy;
-                        x0 = std::max(x0, static_cast<std::int64_t>(std::min<double>(ex, q.x)) - 2);
-                        x1 = std::min(x1, static_cast<std::int64_t>(std::max<double>(ex, q.x)) + 2);
-                        y0 = std::max(y0, static_cast<std::int64_t>(std::min<double>(ey, q.y)) - 2);
-                        y1 = std::min(y1, static_cast<std::int64_t>(std::max<double>(ey, q.y)) + 2);
+        forEachStretchBack(
+            first, last, made, inner.data(), [&](const std::uint32_t* draws, std::size_t count) {
+                for (std::size_t i = count; i-- > 0;) {
+                    const std::uint32_t d = draws[i];
+                    const std::uint32_t a = d >> 16, b = (d >> 1) & 0x7FFF;
+                    // Between two points on the picture, a line's pixels lie in
+                    // the box of its ends.
+                    const PointNear na = near[a], nb = near[b];
+                    if (na.on && nb.on) {
+                        std::int64_t x0 = std::min(na.x, nb.x), x1 = std::max(na.x, nb.x);
+                        std::int64_t y0 = std::min(na.y, nb.y), y1 = std::max(na.y, nb.y);
+                        // From an end well within inner(), the line steps only
+                        // set pixels until it leaves that: only the box of the
+                        // rest of it, a pixel wider either way for the steps
+                        // across and more for rounding, can hold one to set.
+                        const PointNear& p = inner[a] ? na : nb;
+                        const PointNear& q = inner[a] ? nb : na;
+                        if ((inner[a] ^ inner[b]) && p.x >= keptLeft && p.x <= keptRight &&
+                            p.y >= keptTop && p.y <= keptBottom) {
+                            const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
+                            double t = 1;
+                            if (q.x > keptRight)
+                                t = std::min(t, (keptRight - p.x) / dx);
+                            else if (q.x < keptLeft)
+                                t = std::min(t, (keptLeft - p.x) / dx);
+                            if (q.y > keptBottom)
+                                t = std::min(t, (keptBottom - p.y) / dy);
+                            else if (q.y < keptTop)
+                                t = std::min(t, (keptTop - p.y) / dy);
+                            const double ex = p.x + t * dx, ey = p.y + t * dy;
+                            x0 = std::max(x0,
+                                          static_cast<std::int64_t>(std::min<double>(ex, q.x)) - 2);
+                            x1 = std::min(x1,
+                                          static_cast<std::int64_t>(std::max<double>(ex, q.x)) + 2);
+                            y0 = std::max(y0,
+                                          static_cast<std::int64_t>(std::min<double>(ey, q.y)) - 2);
+                            y1 = std::min(y1,
+                                          static_cast<std::int64_t>(std::max<double>(ey, q.y)) + 2);
+                        }
+                        y0 = std::max<std::int64_t>(y0, top);
+                        y1 = std::min<std::int64_t>(y1, bottom - 1);
+                        if (y0 > y1 || x0 > x1 ||
+                            cells.openIn(x0 >> shift, (y0 - top) >> shift, x1 >> shift,
+                                         (y1 - top) >> shift) == 0)
+                            continue;
                     }
-                    y0 = std::max<std::int64_t>(y0, top);
-                    y1 = std::min<std::int64_t>(y1, bottom - 1);
-                    if (y0 > y1 || x0 > x1 ||
-                        cells.openIn(x0 >> shift, (y0 - top) >> shift, x1 >> shift,
-                                     (y1 - top) >> shift) == 0)
+                    if (!stepped.insert(d >> 1))
                         continue;
+                    if (++sinceLook == kLook) {
+                        sinceLook = 0;
+                        if (cells.open() == 0)
+                            return false;
+                        if (cells.update())
+                            findInner();
+                    }
+                    if (auto l = lineOf(points, a, b)) {
+                        l->y1 -= static_cast<std::int32_t>(top);
+                        l->y2 -= static_cast<std::int32_t>(top);
+                        paintOpen(*l, width_, bottom - top, into, values[d & 1], cells);
+                    }
                 }
-                if (++sinceLook == kLook) {
-                    sinceLook = 0;
-                    if (cells.open() == 0)
-                        return false;
-                    if (cells.update())
-                        findInner();
-                }
-                if (auto l = lineOf(points, a, b)) {
-                    l->y1 -= static_cast<std::int32_t>(top);
-                    l->y2 -= static_cast<std::int32_t>(top);
-                    paintOpen(*l, width_, bottom - top, into, values[d & 1], cells);
-                }
-            }
-            return true;
-        });
+                return true;
+            });
     };
     // On two threads, each with half of the draws: the later half straight
     // into the picture, the earlier one into a picture of its own, whose
@@ -1063,17 +884,17 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts,
             T* const rows = picture + top * width_;
             std::uint64_t* const bits = cells.words();
             const PxRect clip{0, 0, width_, bottom - top};
-            Steps<T> st;
+            LineSteps st;
             for (auto d = recent.rbegin(); d != recent.rend(); ++d) {
                 auto l = lineOf(points, *d >> 16, (*d >> 1) & 0x7FFF);
                 if (!l)
                     continue;
                 l->y1 -= static_cast<std::int32_t>(top);
                 l->y2 -= static_cast<std::int32_t>(top);
-                if (!stepsOf(*l, clip, rows, width_, st))
+                if (!st.start(*l, clip, Raster{0, 0, width_}))
                     continue;
                 const T value = values[*d & 1];
-                stepWith(st, st.count, [&](std::ptrdiff_t p) {
+                st.step(st.count(), [&](std::ptrdiff_t p) {
                     rows[p] = value;
                     bits[static_cast<std::size_t>(p) >> 6] |= std::uint64_t{1} << (p & 63);
                 });

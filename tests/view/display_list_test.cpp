@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "canvas_model.h"
 #include "display_list.h"
+#include "picture_surface.h"
 
 #include <gtest/gtest.h>
 

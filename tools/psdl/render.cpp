@@ -4,6 +4,7 @@
 
 #include "drawing.h"
 #include "file_io.h"
+#include "picture_surface.h"
 #include "png_picture.h"
 
 #include <algorithm>
