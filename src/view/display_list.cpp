@@ -189,7 +189,303 @@ setBlockNear(const std::uint32_t* __restrict d, std::size_t n, const float* __re
     return kept;
 }
 
+// A run's pixels once there are many: one bit per pixel of its cell.
+struct CellBitmap {
+    std::array<std::uint64_t, DisplayList::kCellSize * DisplayList::kCellSize / 64> words{};
+};
+
 } // namespace
+
+struct DisplayList::RunData {
+    Rgb colour = 0;
+    std::uint32_t serial = 0;
+    // A run's pixels: while few, cell-local offsets (y << 8 | x) that may
+    // hold repeats until the next compaction; once many, a bitmap.
+    std::vector<std::uint16_t> points;
+    std::unique_ptr<CellBitmap> bits;
+    std::uint32_t compactAt = 64;
+    std::vector<std::uint32_t> lines;
+};
+
+struct DisplayList::Cell {
+    std::int32_t cx = 0;
+    std::int32_t cy = 0;
+    bool hasLines = false;
+    std::vector<RunData> runs;
+};
+
+struct DisplayList::Impl {
+    // The line tables grow to tens of megabytes on a capacity file: large
+    // pages, kept from one drawing to the next (see clear()).
+    template <class T> using Table = std::vector<T, LargeAllocator<T>>;
+    using Bitmap = CellBitmap;
+    // Lines longer than this along their longer axis are kept apart from
+    // the cells (see display_list.h).
+    static constexpr std::int64_t kLongLine = 6 * kCellSize;
+
+    void resize(std::int32_t width, std::int32_t height);
+    void clear();
+    bool empty() const { return cells_.empty() && longDraws_.empty() && sets_.empty(); }
+    void addPoint(std::int64_t x, std::int64_t y, Rgb colour);
+    void addLine(double x1, double y1, double x2, double y2, Rgb colour);
+    void addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at, std::array<Rgb, 2> colours);
+    Stats stats() const;
+    template <class F> void forEachRun(const PxRect& area, F&& f) const;
+    template <class F> void forEachRun(F&& f) const;
+    void paintInto(const PxRect& area, std::uint32_t* pixels, std::ptrdiff_t stride) const;
+    // f(x, y) for the pixels of a cell's run inside `clip`.
+    template <class F>
+    static void forEachPoint(const Cell& cell, const RunData& run, const PxRect& clip, F&& f);
+
+    struct LongDraw {
+        std::uint32_t line = 0;
+        std::uint32_t serial = 0;
+    };
+
+    static bool isLong(const PxLine& l);
+    // A draw outside the cells (a long line's or a line set's), placed.
+    struct NearDraw {
+        PxLine line;
+        Rgb colour = 0;
+        std::uint32_t serial = 0;
+    };
+    struct LineSet {
+        PackedLineDraws draws;
+        LargeVector<PixelSpot> at;
+        std::array<Rgb, 2> colours{};
+        std::int32_t width = 0; // the canvas it was drawn on
+        std::int32_t height = 0;
+        std::uint32_t firstSerial = 0; // the serial of (*draws)[0]
+        // Some point lies too far out for the single-precision pass.
+        bool wild = false;
+        // Draw i as addLine would have kept it, if it would.
+        std::optional<PxLine> placed(std::size_t i) const;
+    };
+    // What a view paints: the long draws that may show, the runs of its
+    // cells in drawing order, and whether to paint from the latest back.
+    struct RunAt {
+        std::uint32_t serial;
+        const Cell* cell;
+        const RunData* run;
+    };
+    struct ViewDraws {
+        std::vector<NearDraw> near;
+        std::vector<RunAt> runs;
+        bool backward = false;
+        // near is empty: the line sets and long draws are looked at while
+        // painting, from the latest back, a slice at a time, in `whole`.
+        bool chunked = false;
+        PxRect whole;
+    };
+    // What the two halves of a view painted a slice at a time share.
+    struct Sharing;
+    // paintInto for a part of the view, pixels[0] at its top-left.
+    // With `sharing`, half number `part` of two, which look at the slices
+    // together.
+    void paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
+                   std::ptrdiff_t stride, Sharing* sharing, int part) const;
+    void paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
+                   std::ptrdiff_t stride) const;
+    void addPixelLine(const PxLine& l, Rgb colour);
+    // A new stored line, put in the lookup table.
+    std::uint32_t newLine(const PxLine& l, Rgb colour);
+    void drawLong(std::uint32_t index);
+    // The latest draws of long lines, and the draws of line sets, that may
+    // show in `area`, in drawing order. With `exactly` false, also some that
+    // pass close by (no pixel of them can lie in the area, which costs a
+    // painter nothing).
+    void longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly = true) const;
+    // Those among long draws from..to - 1, added to `out`.
+    void longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly,
+                       std::size_t from, std::size_t to) const;
+    // A set's points as the single-precision pass over its draws takes them:
+    // around the centre of an area, and which sides of it they lie beyond.
+    struct CentredPoints {
+        std::vector<float> xy;
+        std::vector<std::uint8_t> beyond;
+    };
+    static void centreSet(const LineSet& set, const PxRect& area, CentredPoints& centred);
+    // Those among draws from..to - 1 of `set`, added to `out`; `centred`
+    // holds its points around the centre of `area`.
+    void setDrawsNear(const LineSet& set, const CentredPoints& centred, const PxRect& area,
+                      std::vector<NearDraw>& out, bool exactly, std::size_t from,
+                      std::size_t to) const;
+    // f(clip, run) for cell (cx, cy), its runs merged by drawing order with
+    // those of `near` that may show in it.
+    template <class F>
+    void visitCell(std::int32_t cx, std::int32_t cy, const PxRect& clip,
+                   const std::vector<NearDraw>& near, F& f) const;
+
+    RunData& lastRun(std::int32_t cx, std::int32_t cy, Rgb colour);
+    Cell* cellAt(std::int32_t cx, std::int32_t cy);
+    const Cell* cellAt(std::int32_t cx, std::int32_t cy) const;
+    static void insertPoint(RunData& run, std::uint16_t local);
+    void cellsUnder(const PxLine& l, Table<std::uint32_t>& out) const;
+    std::uint32_t findLine(const PxLine& l, Rgb colour) const;
+    void indexLine(std::uint32_t index);
+    void growLineTable();
+    void placeLines();
+    // The memory the line tables hold, capacities included.
+    std::size_t lineTableBytes() const;
+
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    std::int32_t gridWidth_ = 0;
+    std::int32_t gridHeight_ = 0;
+    Table<std::uint32_t> grid_; // 1 + index into cells_, 0 when empty
+    std::vector<Cell> cells_;
+    std::uint32_t serial_ = 0;
+
+    Table<PxLine> lines_;
+    Table<Rgb> lineColours_;
+    Table<std::uint32_t> lineStamps_; // serial_ when last put in its cells' runs
+    Table<std::uint32_t> lineTable_;  // open addressing: 1 + index, 0 empty
+    // The cells under each stored line, worked out once: lineCells_ from
+    // lineCellsAt_[i] to lineCellsAt_[i + 1].
+    Table<std::uint32_t> lineCells_;
+    Table<std::uint32_t> lineCellsAt_{0};
+    Table<LongDraw> longDraws_;
+    Table<PxLine> longEnds_;            // per long draw: its line, for a quick pass over them all
+    Table<std::uint32_t> longLatest_;   // per line: 1 + its latest entry in longDraws_
+    std::uint32_t longSerial_ = 0;      // serial_ of the latest long draw
+    Rgb longColour_ = 0;                // its colour
+    std::uint32_t otherLongSerial_ = 0; // serial_ of the latest in another colour
+    std::vector<LineSet> sets_;
+
+    std::uint64_t pointsDrawn_ = 0;
+    std::uint64_t linesDrawn_ = 0;
+};
+
+template <class F>
+void DisplayList::Impl::Impl::forEachPoint(const Cell& cell_, const RunData& data_,
+                                           const PxRect& clip, F&& f) {
+    const std::int64_t ox = static_cast<std::int64_t>(cell_.cx) << kCellShift;
+    const std::int64_t oy = static_cast<std::int64_t>(cell_.cy) << kCellShift;
+    const PxRect local =
+        intersect(PxRect{clip.left - ox, clip.top - oy, clip.right - ox, clip.bottom - oy},
+                  PxRect{0, 0, kCellSize, kCellSize});
+    if (local.empty())
+        return;
+    const auto x0 = static_cast<unsigned>(local.left), x1 = static_cast<unsigned>(local.right);
+    const auto y0 = static_cast<unsigned>(local.top), y1 = static_cast<unsigned>(local.bottom);
+    if (data_.bits) {
+        // Rows of the cell are four words each.
+        for (unsigned y = y0; y < y1; ++y) {
+            for (unsigned w = 0; w < kCellSize / 64; ++w) {
+                std::uint64_t word = data_.bits->words[y * (kCellSize / 64) + w];
+                while (word) {
+                    const unsigned x = w * 64 + static_cast<unsigned>(__builtin_ctzll(word));
+                    word &= word - 1;
+                    if (x >= x0 && x < x1)
+                        f(static_cast<std::int32_t>(ox + x), static_cast<std::int32_t>(oy + y));
+                }
+            }
+        }
+        return;
+    }
+    for (auto p : data_.points) {
+        const unsigned x = p & (kCellSize - 1), y = p >> kCellShift;
+        if (x >= x0 && x < x1 && y >= y0 && y < y1)
+            f(static_cast<std::int32_t>(ox + x), static_cast<std::int32_t>(oy + y));
+    }
+}
+
+template <class F>
+void DisplayList::Impl::visitCell(std::int32_t cx, std::int32_t cy, const PxRect& clip,
+                                  const std::vector<NearDraw>& near, F& f) const {
+    const Cell* cell = cellAt(cx, cy);
+    if (near.empty()) {
+        if (cell)
+            for (const auto& r : cell->runs)
+                f(clip, Run(*this, *cell, r));
+        return;
+    }
+    const Cell blank{cx, cy, false, {}};
+    const Cell& here = cell ? *cell : blank;
+    const PxRect wide{clip.left - 2, clip.top - 2, clip.right + 2, clip.bottom + 2};
+    RunData group;
+    std::vector<PxLine> lines;
+    std::size_t k = 0;
+    // The long draws before `serial`, consecutive ones of a colour as one run.
+    const auto longUntil = [&](std::uint32_t serial) {
+        for (; k < near.size() && near[k].serial < serial; ++k) {
+            if (!lineNear(near[k].line, wide))
+                continue;
+            if (!lines.empty() && group.colour != near[k].colour) {
+                f(clip, Run(*this, here, group, &lines));
+                lines.clear();
+            }
+            group.colour = near[k].colour;
+            lines.push_back(near[k].line);
+        }
+        if (!lines.empty()) {
+            f(clip, Run(*this, here, group, &lines));
+            lines.clear();
+        }
+    };
+    for (const auto& r : here.runs) {
+        longUntil(r.serial);
+        f(clip, Run(*this, here, r));
+    }
+    longUntil(std::numeric_limits<std::uint32_t>::max());
+}
+
+template <class F> void DisplayList::Impl::forEachRun(const PxRect& area, F&& f) const {
+    const PxRect a = intersect(area, PxRect{0, 0, width_, height_});
+    if (a.empty() || empty())
+        return;
+    std::vector<NearDraw> near;
+    longDrawsNear(a, near);
+    const auto cx0 = static_cast<std::int32_t>(a.left >> kCellShift);
+    const auto cx1 = static_cast<std::int32_t>((a.right - 1) >> kCellShift);
+    const auto cy0 = static_cast<std::int32_t>(a.top >> kCellShift);
+    const auto cy1 = static_cast<std::int32_t>((a.bottom - 1) >> kCellShift);
+    for (std::int32_t cy = cy0; cy <= cy1; ++cy) {
+        for (std::int32_t cx = cx0; cx <= cx1; ++cx) {
+            const std::int64_t ox = static_cast<std::int64_t>(cx) << kCellShift;
+            const std::int64_t oy = static_cast<std::int64_t>(cy) << kCellShift;
+            const PxRect clip = intersect(a, PxRect{ox, oy, ox + kCellSize, oy + kCellSize});
+            visitCell(cx, cy, clip, near, f);
+        }
+    }
+}
+
+template <class F> void DisplayList::Impl::forEachRun(F&& f) const {
+    for (const auto& cell : cells_) {
+        const std::int64_t ox = static_cast<std::int64_t>(cell.cx) << kCellShift;
+        const std::int64_t oy = static_cast<std::int64_t>(cell.cy) << kCellShift;
+        const PxRect clip{ox, oy, ox + kCellSize, oy + kCellSize};
+        for (const auto& r : cell.runs)
+            f(clip, Run(*this, cell, r));
+    }
+    // Then the latest draw of each long line, once, over the whole canvas,
+    // and the line sets' draws: where a long line and a cell's runs overlap,
+    // this order is not the drawing order, so only the culled walk paints
+    // exactly.
+    const Cell whole{0, 0, false, {}};
+    const PxRect clip{0, 0, width_, height_};
+    RunData one;
+    one.lines.resize(1);
+    for (std::size_t k = 0; k < longDraws_.size(); ++k) {
+        const auto i = longDraws_[k].line;
+        if (longLatest_[i] != k + 1)
+            continue;
+        one.colour = lineColours_[i];
+        one.lines[0] = i;
+        f(clip, Run(*this, whole, one));
+    }
+    std::vector<PxLine> placed(1);
+    for (const LineSet& set : sets_) {
+        for (std::size_t k = 0; k < set.draws->size(); ++k) {
+            const auto l = set.placed(k);
+            if (!l)
+                continue;
+            placed[0] = *l;
+            one.colour = set.colours[(*set.draws)[k] & 1];
+            f(clip, Run(*this, whole, one, &placed));
+        }
+    }
+}
 
 bool lineNear(const PxLine& l, const PxRect& r) {
     // A line's pixels stay within half a pixel of it across.
@@ -197,13 +493,13 @@ bool lineNear(const PxLine& l, const PxRect& r) {
     return clipSegment(s, double(r.left) - 1, double(r.top) - 1, double(r.right), double(r.bottom));
 }
 
-bool DisplayList::isLong(const PxLine& l) {
+bool DisplayList::Impl::isLong(const PxLine& l) {
     const std::int64_t dx = std::int64_t{l.x2} - l.x1, dy = std::int64_t{l.y2} - l.y1;
     return std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) > kLongLine;
 }
 
-void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
-                                bool exactly) const {
+void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
+                                      bool exactly) const {
     out.clear();
     // Many: the later half on another thread, then after the earlier.
     const std::size_t count = longEnds_.size();
@@ -233,7 +529,7 @@ void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
     out = std::move(merged);
 }
 
-void DisplayList::centreSet(const LineSet& set, const PxRect& area, CentredPoints& centred) {
+void DisplayList::Impl::centreSet(const LineSet& set, const PxRect& area, CentredPoints& centred) {
     // The points around the area's centre, in single precision (a point that
     // is not a number stays one: no line reaches it).
     const auto [cx, cy, hx, hy] = nearBox(area);
@@ -250,9 +546,9 @@ void DisplayList::centreSet(const LineSet& set, const PxRect& area, CentredPoint
     }
 }
 
-void DisplayList::setDrawsNear(const LineSet& set, const CentredPoints& centred, const PxRect& area,
-                               std::vector<NearDraw>& out, bool exactly, std::size_t from,
-                               std::size_t to) const {
+void DisplayList::Impl::setDrawsNear(const LineSet& set, const CentredPoints& centred,
+                                     const PxRect& area, std::vector<NearDraw>& out, bool exactly,
+                                     std::size_t from, std::size_t to) const {
     const std::uint32_t* draws = set.draws->data();
     const auto take = [&](std::size_t k) {
         const auto l = set.placed(k);
@@ -280,7 +576,7 @@ void DisplayList::setDrawsNear(const LineSet& set, const CentredPoints& centred,
     }
 }
 
-std::optional<PxLine> DisplayList::LineSet::placed(std::size_t i) const {
+std::optional<PxLine> DisplayList::Impl::LineSet::placed(std::size_t i) const {
     const std::uint32_t d = (*draws)[i];
     const PixelSpot& a = at[d >> 16];
     const PixelSpot& b = at[(d >> 1) & 0x7FFF];
@@ -290,8 +586,8 @@ std::optional<PxLine> DisplayList::LineSet::placed(std::size_t i) const {
     return l;
 }
 
-void DisplayList::addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at,
-                             std::array<Rgb, 2> colours) {
+void DisplayList::Impl::addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at,
+                                   std::array<Rgb, 2> colours) {
     if (!draws || draws->empty())
         return;
     // Points that are missing lie nowhere: no line reaches them.
@@ -334,8 +630,8 @@ void DisplayList::addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at,
     sets_.push_back(std::move(set));
 }
 
-void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly,
-                                std::size_t from, std::size_t to) const {
+void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly,
+                                      std::size_t from, std::size_t to) const {
     // Nearly every long line passes far from the area: a quick test for a
     // block of lines at a time leaves the few that may meet it for lineNear.
     const auto [cx, cy, hx, hy] = nearBox(area);
@@ -480,14 +776,14 @@ private:
 
 } // namespace
 
-struct DisplayList::Sharing {
+struct DisplayList::Impl::Sharing {
     std::barrier<> sync{2};
     std::array<std::vector<NearDraw>, 2> found; // each half's share of a slice
     std::array<bool, 2> full{};                 // each half's area, painted full
 };
 
-void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
-                            std::ptrdiff_t stride) const {
+void DisplayList::Impl::paintInto(const PxRect& area, std::uint32_t* pixels,
+                                  std::ptrdiff_t stride) const {
     const PxRect a = intersect(area, PxRect{0, 0, width_, height_});
     if (a.empty() || empty())
         return;
@@ -550,13 +846,13 @@ void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
     paintHalf(a, view, pixels + (a.top - area.top) * stride + (a.left - area.left), stride);
 }
 
-void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
-                            std::ptrdiff_t stride) const {
+void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
+                                  std::ptrdiff_t stride) const {
     paintHalf(area, view, pixels, stride, nullptr, 0);
 }
 
-void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
-                            std::ptrdiff_t stride, Sharing* sharing, int part) const {
+void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
+                                  std::ptrdiff_t stride, Sharing* sharing, int part) const {
     const PxRect& a = area;
     const auto& near = view.near;
     const auto& runs = view.runs;
@@ -567,9 +863,9 @@ void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint
         const PxRect clip = intersect(a, PxRect{ox, oy, ox + kCellSize, oy + kCellSize});
         if (clip.empty())
             return; // a cell of the other half
-        const Run run(*this, *r.cell, *r.run);
-        run.forEachLine([&](std::uint32_t, const PxLine& l) { put.line(l, clip); });
-        run.forEachPoint(clip, put.point);
+        for (const auto i : r.run->lines)
+            put.line(lines_[i], clip);
+        forEachPoint(*r.cell, *r.run, clip, put.point);
     };
 
     if (!view.backward) {
@@ -701,14 +997,7 @@ void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint
         other(1, hi);
 }
 
-DisplayList::DisplayList(std::int32_t width, std::int32_t height) {
-    resize(width, height);
-}
-DisplayList::~DisplayList() = default;
-DisplayList::DisplayList(DisplayList&&) noexcept = default;
-DisplayList& DisplayList::operator=(DisplayList&&) noexcept = default;
-
-void DisplayList::resize(std::int32_t width, std::int32_t height) {
+void DisplayList::Impl::resize(std::int32_t width, std::int32_t height) {
     width = std::clamp(width, 0, kMaxSide);
     height = std::clamp(height, 0, kMaxSide);
     if (width == width_ && height == height_ && !grid_.empty())
@@ -732,7 +1021,7 @@ void DisplayList::resize(std::int32_t width, std::int32_t height) {
     placeLines();
 }
 
-void DisplayList::clear() {
+void DisplayList::Impl::clear() {
     std::fill(grid_.begin(), grid_.end(), 0u);
     cells_ = std::vector<Cell>();
     serial_ = 0;
@@ -769,19 +1058,19 @@ void DisplayList::clear() {
     linesDrawn_ = 0;
 }
 
-DisplayList::Cell* DisplayList::cellAt(std::int32_t cx, std::int32_t cy) {
+DisplayList::Cell* DisplayList::Impl::cellAt(std::int32_t cx, std::int32_t cy) {
     const auto slot = grid_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(gridWidth_) +
                             static_cast<std::size_t>(cx)];
     return slot ? &cells_[slot - 1] : nullptr;
 }
 
-const DisplayList::Cell* DisplayList::cellAt(std::int32_t cx, std::int32_t cy) const {
+const DisplayList::Cell* DisplayList::Impl::cellAt(std::int32_t cx, std::int32_t cy) const {
     const auto slot = grid_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(gridWidth_) +
                             static_cast<std::size_t>(cx)];
     return slot ? &cells_[slot - 1] : nullptr;
 }
 
-DisplayList::RunData& DisplayList::lastRun(std::int32_t cx, std::int32_t cy, Rgb colour) {
+DisplayList::RunData& DisplayList::Impl::lastRun(std::int32_t cx, std::int32_t cy, Rgb colour) {
     auto& slot = grid_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(gridWidth_) +
                        static_cast<std::size_t>(cx)];
     if (!slot) {
@@ -800,7 +1089,7 @@ DisplayList::RunData& DisplayList::lastRun(std::int32_t cx, std::int32_t cy, Rgb
     return runs.back();
 }
 
-void DisplayList::insertPoint(RunData& run, std::uint16_t local) {
+void DisplayList::Impl::insertPoint(RunData& run, std::uint16_t local) {
     if (run.bits) {
         run.bits->words[local >> 6] |= std::uint64_t{1} << (local & 63);
         return;
@@ -824,7 +1113,7 @@ void DisplayList::insertPoint(RunData& run, std::uint16_t local) {
     run.compactAt = static_cast<std::uint32_t>(std::max<std::size_t>(64, 2 * run.points.size()));
 }
 
-void DisplayList::addPoint(std::int64_t x, std::int64_t y, Rgb colour) {
+void DisplayList::Impl::addPoint(std::int64_t x, std::int64_t y, Rgb colour) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return;
     ++pointsDrawn_;
@@ -834,7 +1123,7 @@ void DisplayList::addPoint(std::int64_t x, std::int64_t y, Rgb colour) {
                                                 (x & (kCellSize - 1))));
 }
 
-void DisplayList::cellsUnder(const PxLine& l, Table<std::uint32_t>& out) const {
+void DisplayList::Impl::cellsUnder(const PxLine& l, Table<std::uint32_t>& out) const {
     double s[4] = {double(l.x1), double(l.y1), double(l.x2), double(l.y2)};
     if (!clipSegment(s, -2, -2, width_ + 2.0, height_ + 2.0))
         return;
@@ -865,7 +1154,7 @@ void DisplayList::cellsUnder(const PxLine& l, Table<std::uint32_t>& out) const {
     }
 }
 
-std::uint32_t DisplayList::findLine(const PxLine& l, Rgb colour) const {
+std::uint32_t DisplayList::Impl::findLine(const PxLine& l, Rgb colour) const {
     if (lineTable_.empty())
         return kNoLine;
     const std::size_t mask = lineTable_.size() - 1;
@@ -878,7 +1167,7 @@ std::uint32_t DisplayList::findLine(const PxLine& l, Rgb colour) const {
     }
 }
 
-void DisplayList::indexLine(std::uint32_t index) {
+void DisplayList::Impl::indexLine(std::uint32_t index) {
     const std::size_t mask = lineTable_.size() - 1;
     std::size_t i = hashLine(lines_[index], lineColours_[index]) & mask;
     while (lineTable_[i])
@@ -886,7 +1175,7 @@ void DisplayList::indexLine(std::uint32_t index) {
     lineTable_[i] = index + 1;
 }
 
-void DisplayList::growLineTable() {
+void DisplayList::Impl::growLineTable() {
     lineTable_.assign(std::max<std::size_t>(1024, std::bit_ceil(lines_.size() * 4)), 0);
     for (std::uint32_t i = 0; i < lines_.size(); ++i)
         indexLine(i);
@@ -916,7 +1205,7 @@ std::optional<PxLine> pixelLine(double x1, double y1, double x2, double y2, std:
                   static_cast<std::int32_t>(nearestPixel(s[3]))};
 }
 
-void DisplayList::addLine(double x1, double y1, double x2, double y2, Rgb colour) {
+void DisplayList::Impl::addLine(double x1, double y1, double x2, double y2, Rgb colour) {
     const auto kept = pixelLine(x1, y1, x2, y2, width_, height_);
     if (kept)
         addPixelLine(*kept, colour);
@@ -934,7 +1223,7 @@ bool lineOverCanvas(const PxLine& l, std::int32_t width, std::int32_t height) {
     return lineNear(l, PxRect{-1, -1, std::int64_t{width} + 2, std::int64_t{height} + 2});
 }
 
-std::uint32_t DisplayList::newLine(const PxLine& l, Rgb colour) {
+std::uint32_t DisplayList::Impl::newLine(const PxLine& l, Rgb colour) {
     const auto index = static_cast<std::uint32_t>(lines_.size());
     lines_.push_back(l);
     lineColours_.push_back(colour);
@@ -948,7 +1237,7 @@ std::uint32_t DisplayList::newLine(const PxLine& l, Rgb colour) {
     return index;
 }
 
-void DisplayList::drawLong(std::uint32_t index) {
+void DisplayList::Impl::drawLong(std::uint32_t index) {
     ++linesDrawn_;
     // The latest draw of all, again: nothing can change.
     if (longLatest_[index] != 0 && longLatest_[index] == longDraws_.size() &&
@@ -965,7 +1254,7 @@ void DisplayList::drawLong(std::uint32_t index) {
     lineStamps_[index] = serial_;
 }
 
-void DisplayList::addPixelLine(const PxLine& l, Rgb colour) {
+void DisplayList::Impl::addPixelLine(const PxLine& l, Rgb colour) {
     std::uint32_t index = findLine(l, colour);
     if (isLong(l)) {
         if (index == kNoLine) {
@@ -1012,7 +1301,7 @@ void DisplayList::addPixelLine(const PxLine& l, Rgb colour) {
     lineStamps_[index] = serial_;
 }
 
-void DisplayList::placeLines() {
+void DisplayList::Impl::placeLines() {
     // A new grid: the cells under every stored line again.
     Table<std::uint32_t> cells;
     Table<std::uint32_t> at{0};
@@ -1029,7 +1318,7 @@ void DisplayList::placeLines() {
     std::fill(lineStamps_.begin(), lineStamps_.end(), 0u);
 }
 
-std::size_t DisplayList::lineTableBytes() const {
+std::size_t DisplayList::Impl::lineTableBytes() const {
     return lines_.capacity() * sizeof(PxLine) + lineColours_.capacity() * sizeof(Rgb) +
            lineStamps_.capacity() * sizeof(std::uint32_t) +
            lineTable_.capacity() * sizeof(std::uint32_t) +
@@ -1038,7 +1327,7 @@ std::size_t DisplayList::lineTableBytes() const {
            longLatest_.capacity() * sizeof(std::uint32_t);
 }
 
-DisplayList::Stats DisplayList::stats() const {
+DisplayList::Stats DisplayList::Impl::stats() const {
     Stats s;
     s.pointsDrawn = pointsDrawn_;
     s.linesDrawn = linesDrawn_;
@@ -1077,6 +1366,78 @@ DisplayList::Stats DisplayList::stats() const {
         }
     }
     return s;
+}
+
+DisplayList::DisplayList(std::int32_t width, std::int32_t height)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->resize(width, height);
+}
+DisplayList::~DisplayList() = default;
+DisplayList::DisplayList(DisplayList&&) noexcept = default;
+DisplayList& DisplayList::operator=(DisplayList&&) noexcept = default;
+
+void DisplayList::resize(std::int32_t width, std::int32_t height) {
+    impl_->resize(width, height);
+}
+std::int32_t DisplayList::width() const {
+    return impl_->width_;
+}
+std::int32_t DisplayList::height() const {
+    return impl_->height_;
+}
+void DisplayList::clear() {
+    impl_->clear();
+}
+bool DisplayList::empty() const {
+    return impl_->empty();
+}
+void DisplayList::addPoint(std::int64_t x, std::int64_t y, Rgb colour) {
+    impl_->addPoint(x, y, colour);
+}
+void DisplayList::addLine(double x1, double y1, double x2, double y2, Rgb colour) {
+    impl_->addLine(x1, y1, x2, y2, colour);
+}
+void DisplayList::addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at,
+                             std::array<Rgb, 2> colours) {
+    impl_->addLineSet(std::move(draws), std::move(at), colours);
+}
+DisplayList::Stats DisplayList::stats() const {
+    return impl_->stats();
+}
+void DisplayList::forEachRun(const PxRect& area, RunVisitor f) const {
+    impl_->forEachRun(area, f);
+}
+void DisplayList::forEachRun(RunVisitor f) const {
+    impl_->forEachRun(f);
+}
+void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
+                            std::ptrdiff_t stride) const {
+    impl_->paintInto(area, pixels, stride);
+}
+std::size_t DisplayList::lineCount() const {
+    return impl_->lines_.size();
+}
+
+Rgb DisplayList::Run::colour() const {
+    return data_.colour;
+}
+void DisplayList::Run::forEachPoint(const PxRect& clip,
+                                    FunctionRef<void(std::int32_t, std::int32_t)> f) const {
+    Impl::forEachPoint(cell_, data_, clip, f);
+}
+void DisplayList::Run::forEachPoint(FunctionRef<void(std::int32_t, std::int32_t)> f) const {
+    const std::int64_t ox = static_cast<std::int64_t>(cell_.cx) << kCellShift;
+    const std::int64_t oy = static_cast<std::int64_t>(cell_.cy) << kCellShift;
+    Impl::forEachPoint(cell_, data_, PxRect{ox, oy, ox + kCellSize, oy + kCellSize}, f);
+}
+void DisplayList::Run::forEachLine(FunctionRef<void(std::uint32_t, const PxLine&)> f) const {
+    if (own_) {
+        for (const auto& l : *own_)
+            f(kUnstored, l);
+        return;
+    }
+    for (auto i : data_.lines)
+        f(i, list_.lines_[i]);
 }
 
 } // namespace quenmarsh::view
