@@ -1220,6 +1220,10 @@ std::int64_t nearestPixel(double px) {
 }
 
 bool lineOverCanvas(const PxLine& l, std::int32_t width, std::int32_t height) {
+    // Both ends on the canvas, as most are: no clipping needed to tell.
+    const auto on = [](std::int32_t v, std::int32_t side) { return v >= 0 && v <= side; };
+    if (on(l.x1, width) && on(l.x2, width) && on(l.y1, height) && on(l.y2, height))
+        return true;
     return lineNear(l, PxRect{-1, -1, std::int64_t{width} + 2, std::int64_t{height} + 2});
 }
 
