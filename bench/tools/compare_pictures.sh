@@ -20,29 +20,8 @@ action=$1
 dir=$2
 psdl=$build/bin/psdl
 [ -x "$psdl" ] || { echo "$0: no $psdl: build first" >&2; exit 2; }
-here=$(cd "$(dirname "$0")/../.." && pwd)
-mkdir -p "$dir/files"
-
-city="--vertices 50000 --polygons 2000 --textures 40"
-shapes=(
-    "stress:$city --seed 3 --stress"
-    "longlines:$city --seed 3 --stress --long-lines"
-    "varied:$city --seed 3 --stress --long-lines --detail-ring 500"
-    "scattered:$city --seed 3 --stress --scattered"
-    "rings5:$city --seed 5 --stress --shared-rings 5 --ring-size 7000"
-    "rings5pos:$city --seed 5 --stress --shared-rings 5 --ring-size 7000 --shift 4600"
-    "rings20neg:$city --seed 6 --stress --shared-rings 20 --ring-size 3000 --shift -9000"
-    "rings200:$city --seed 7 --stress --shared-rings 200 --ring-size 64"
-    "rings2000:$city --seed 8 --stress --shared-rings 2000 --ring-size 7000 --shift 100000"
-    "ringsfew:--vertices 300 --polygons 40 --textures 4 --seed 9 --stress --shared-rings 3 --ring-size 40"
-    "plain:--vertices 5000 --polygons 300 --textures 9 --seed 11 --shift -2000"
-)
-files=("$here/samples/small.psdl" "$here/samples/large.psdl")
-for shape in "${shapes[@]}"; do
-    name=${shape%%:*}
-    [ -f "$dir/files/$name.psdl" ] || "${GENERATOR:-$psdl}" generate ${shape#*:} "$dir/files/$name.psdl"
-    files+=("$dir/files/$name.psdl")
-done
+. "$(dirname "$0")/shape_files.sh"
+shape_files "$dir/files" "${GENERATOR:-$psdl}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

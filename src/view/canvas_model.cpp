@@ -41,30 +41,12 @@ double CanvasModel::toCanvasY(double py) const {
                           : square_.top;
 }
 
-std::int64_t CanvasModel::nearestPixel(double px) {
-    // Far beyond any canvas either way; keeps the conversion defined.
-    if (!(px > -1e15))
-        return -1'000'000'000'000'000;
-    if (px > 1e15)
-        return 1'000'000'000'000'000;
-    return static_cast<std::int64_t>(std::floor(px + 0.5));
-}
-
 void CanvasModel::setPoint(float x, float y, Rgb colour) {
     list_.addPoint(nearestPixel(toPixelX(x)), nearestPixel(toPixelY(y)), colour);
 }
 
 void CanvasModel::drawLine(float x1, float y1, float x2, float y2, Rgb colour) {
     list_.addLine(toPixelX(x1), toPixelY(y1), toPixelX(x2), toPixelY(y2), colour);
-}
-
-void CanvasModel::drawLines(std::span<const LineSeg> lines) {
-    list_.addLines(lines.size(), [&](std::size_t i, double& x1, double& y1, double& x2,
-                                     double& y2) {
-        const LineSeg& l = lines[i];
-        x1 = toPixelX(l.x1), y1 = toPixelY(l.y1), x2 = toPixelX(l.x2), y2 = toPixelY(l.y2);
-        return l.colour;
-    });
 }
 
 void Surface::drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,

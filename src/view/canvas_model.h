@@ -113,8 +113,6 @@ public:
     void applySquare(double left, double top, double right, double bottom) override;
     void setPoint(float x, float y, Rgb colour) override;
     void drawLine(float x1, float y1, float x2, float y2, Rgb colour) override;
-    // Placed on two threads; long lines are not looked up among those kept.
-    void drawLines(std::span<const LineSeg> lines) override;
     // Kept as the set it is (see DisplayList::addLineSet): nothing per line.
     void drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
                      std::array<Rgb, 2> colours) override;
@@ -127,8 +125,8 @@ public:
     double toPixelY(double y) const;
     double toCanvasX(double px) const;
     double toCanvasY(double py) const;
-    // The pixel a canvas point falls on.
-    static std::int64_t nearestPixel(double px);
+    // The pixel a canvas point falls on (view::nearestPixel).
+    static std::int64_t nearestPixel(double px) { return view::nearestPixel(px); }
 
     const DisplayList& displayList() const { return list_; }
 

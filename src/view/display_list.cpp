@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "display_list.h"
 
+#include "fork_join.h"
+
 #include <algorithm>
 #include <array>
 #include <barrier>
@@ -8,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <utility>
 
 namespace quenmarsh::view {
@@ -37,10 +38,6 @@ constexpr std::size_t kChunkedFrom = std::size_t{1} << 18;
 constexpr std::size_t kKeptLineBytes = std::size_t{256} << 20;
 
 constexpr std::uint32_t kNoLine = std::numeric_limits<std::uint32_t>::max();
-
-std::int64_t nearestPixel(double v) {
-    return static_cast<std::int64_t>(std::floor(v + 0.5));
-}
 
 // Liang-Barsky: cuts the segment s (x1, y1, x2, y2) to the rectangle; false
 // when nothing of it lies inside.
@@ -96,62 +93,48 @@ std::int32_t cellOf(double v, std::int32_t cells) {
     return static_cast<std::int32_t>(c);
 }
 
-// Whether the line may meet the box [left, right] x [top, bottom]: its box
-// against the box, and the box's corners against the line's two sides, in
-// single precision with a margin far above the rounding, so that a line that
-// meets the box always passes (a few that pass by closely pass too).
+// Whether the line from (x1, y1) to (x2, y2), its ends taken around the
+// centre of a box, may meet the box [-hx, hx] x [-hy, hy]: its box against
+// the box, and the box's corners against the line's two sides, in single
+// precision with a margin far above the rounding (relative to the size of
+// the coordinates), so that a line that meets the box always passes (a few
+// that pass by closely pass too). The quick test the passes over many lines
+// make before lineNear; branch-free, so that they run in vector lanes.
+inline bool mayMeetBox(float x1, float y1, float x2, float y2, float hx, float hy) {
+    constexpr float kError = 1.0f / (1 << 18);
+    const float dx = x2 - x1, dy = y2 - y1;
+    const float reach = std::fabs(dx) * hy + std::fabs(dy) * hx;
+    const float size = (std::fabs(x1) + std::fabs(x2)) * (std::fabs(y1) + std::fabs(y2));
+    const bool box = ((x1 >= -hx) | (x2 >= -hx)) & ((x1 <= hx) | (x2 <= hx)) &
+                     ((y1 >= -hy) | (y2 >= -hy)) & ((y1 <= hy) | (y2 <= hy));
+    return box & (std::fabs(x1 * dy - y1 * dx) <= reach + kError * (size + reach));
+}
+
+// The box mayMeetBox looks for lines near: the area's, widened for rounding
+// and for the pixel lineNear allows, as its centre and half sides.
 struct NearBox {
-    float left, top, right, bottom;
-    float cx2, cy2, wx, wy; // twice the centre, twice the half sides
-    NearBox(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b)
-        : left(float(l)), top(float(t)), right(float(r)), bottom(float(b)), cx2(left + right),
-          cy2(top + bottom), wx(right - left), wy(bottom - top) {}
-    bool operator()(const PxLine& l) const {
-        constexpr float kMargin = 1.0f / (1 << 18);
-        const float x1 = float(l.x1), y1 = float(l.y1), x2 = float(l.x2), y2 = float(l.y2);
-        const float dx = x2 - x1, dy = y2 - y1;
-        const float p = dx * (cy2 - 2 * y1), q = dy * (cx2 - 2 * x1);
-        const float reach = std::fabs(dx) * wy + std::fabs(dy) * wx;
-        const bool box = ((x1 >= left) | (x2 >= left)) & ((x1 <= right) | (x2 <= right)) &
-                         ((y1 >= top) | (y2 >= top)) & ((y1 <= bottom) | (y2 <= bottom));
-        const bool side =
-            std::fabs(p - q) <= reach + kMargin * (std::fabs(p) + std::fabs(q) + reach);
-        return box & side;
-    }
+    double cx, cy;
+    float hx, hy;
 };
-
-// Whether a placed line passes over a canvas of width x height pixels,
-// with a margin for its rounding.
-bool passesOverCanvas(const PxLine& l, std::int32_t width, std::int32_t height) {
-    double c[4] = {double(l.x1), double(l.y1), double(l.x2), double(l.y2)};
-    return clipSegment(c, -2, -2, width + 2.0, height + 2.0);
+NearBox nearBox(const PxRect& area) {
+    return {(double(area.left) + double(area.right)) / 2,
+            (double(area.top) + double(area.bottom)) / 2,
+            float(double(area.right - area.left) / 2 + 4),
+            float(double(area.bottom - area.top) / 2 + 4)};
 }
 
-// The line addLine keeps for these ends on a width x height canvas, if any.
-std::optional<PxLine> keptLine(double x1, double y1, double x2, double y2, std::int32_t width,
-                               std::int32_t height) {
-    const auto l = pixelLine(x1, y1, x2, y2, width, height);
-    if (!l)
-        return l;
-    const auto on = [](std::int32_t v, std::int32_t side) { return v >= 0 && v <= side; };
-    const bool inside = on(l->x1, width) && on(l->x2, width) && on(l->y1, height) && on(l->y2, height);
-    if (inside || passesOverCanvas(*l, width, height))
-        return l;
-    return std::nullopt;
-}
-
-// Runs part(0, 2, out0) and part(1, 2, out1) on two threads, each adding to
-// its own list, and appends out0 then out1 to `out`; or part(0, 1, out)
-// alone when not `share`.
-template <class T, class Part> void inTwoParts(bool share, std::vector<T>& out, const Part& part) {
-    if (!share) {
+// Runs part(0, 2, out0) and part(1, 2, out1) side by side (see forkJoin),
+// each adding to its own list, and appends out0 then out1 to `out`, when
+// there are at least kWorthASecondThread items; otherwise part(0, 1, out).
+template <class T, class Part>
+void inTwoParts(std::size_t items, std::vector<T>& out, const Part& part) {
+    if (items < kWorthASecondThread) {
         part(0, 1, out);
         return;
     }
     std::vector<T> later;
-    std::thread worker([&] { part(1, 2, later); });
-    part(0, 2, out);
-    worker.join();
+    forkJoin(
+        true, [&] { part(0, 2, out); }, [&] { part(1, 2, later); });
     out.insert(out.end(), later.begin(), later.end());
 }
 
@@ -174,15 +157,8 @@ __attribute__((target_clones("avx2", "default"))) std::size_t
 setBlockNear(const std::uint32_t* __restrict d, std::size_t n, const float* __restrict xy,
              const std::uint8_t* __restrict beyond, float hx, float hy,
              std::uint16_t* __restrict meets) {
-    // Whether the box's corners lie on both sides of the line from point a
-    // to point b (or close to it).
-    const auto around = [&](std::uint32_t a, std::uint32_t b) {
-        constexpr float kError = 1.0f / (1 << 18);
-        const float x1 = xy[a], y1 = xy[a + 1], x2 = xy[b], y2 = xy[b + 1];
-        const float dx = x2 - x1, dy = y2 - y1;
-        const float reach = std::fabs(dx) * hy + std::fabs(dy) * hx;
-        const float size = (std::fabs(x1) + std::fabs(x2)) * (std::fabs(y1) + std::fabs(y2));
-        return std::fabs(x1 * dy - y1 * dx) <= reach + kError * (size + reach);
+    const auto mayMeet = [&](std::uint32_t a, std::uint32_t b) {
+        return mayMeetBox(xy[a], xy[a + 1], xy[b], xy[b + 1], hx, hy);
     };
     // Both ends beyond one side: the line misses the box. In a close view
     // nearly every line does.
@@ -193,22 +169,18 @@ setBlockNear(const std::uint32_t* __restrict d, std::size_t n, const float* __re
     }
     std::size_t kept = 0;
     if (2 * found <= n) {
-        // Of those few, the ones the line passes between the box's corners.
+        // Of those few, the ones the line may pass near.
         for (std::size_t j = 0; j < found; ++j) {
             const std::uint32_t di = d[meets[j]];
             meets[kept] = meets[j];
-            kept += around((di >> 16) * 2, ((di >> 1) & 0x7FFF) * 2);
+            kept += mayMeet((di >> 16) * 2, ((di >> 1) & 0x7FFF) * 2);
         }
         return kept;
     }
     // Most: every line looked at again, side by side in vector lanes.
     std::array<std::uint8_t, kMaxBlock> pass;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t a = d[i] >> 16, b = (d[i] >> 1) & 0x7FFF;
-        const float x1 = xy[2 * a], y1 = xy[2 * a + 1], x2 = xy[2 * b], y2 = xy[2 * b + 1];
-        const bool box = ((x1 >= -hx) | (x2 >= -hx)) & ((x1 <= hx) | (x2 <= hx)) &
-                         ((y1 >= -hy) | (y2 >= -hy)) & ((y1 <= hy) | (y2 <= hy));
-        pass[i] = static_cast<std::uint8_t>(box & around(2 * a, 2 * b));
+        pass[i] = static_cast<std::uint8_t>(mayMeet((d[i] >> 16) * 2, ((d[i] >> 1) & 0x7FFF) * 2));
     }
     for (std::size_t i = 0; i < n; ++i) {
         meets[kept] = static_cast<std::uint16_t>(i);
@@ -217,7 +189,303 @@ setBlockNear(const std::uint32_t* __restrict d, std::size_t n, const float* __re
     return kept;
 }
 
+// A run's pixels once there are many: one bit per pixel of its cell.
+struct CellBitmap {
+    std::array<std::uint64_t, DisplayList::kCellSize * DisplayList::kCellSize / 64> words{};
+};
+
 } // namespace
+
+struct DisplayList::RunData {
+    Rgb colour = 0;
+    std::uint32_t serial = 0;
+    // A run's pixels: while few, cell-local offsets (y << 8 | x) that may
+    // hold repeats until the next compaction; once many, a bitmap.
+    std::vector<std::uint16_t> points;
+    std::unique_ptr<CellBitmap> bits;
+    std::uint32_t compactAt = 64;
+    std::vector<std::uint32_t> lines;
+};
+
+struct DisplayList::Cell {
+    std::int32_t cx = 0;
+    std::int32_t cy = 0;
+    bool hasLines = false;
+    std::vector<RunData> runs;
+};
+
+struct DisplayList::Impl {
+    // The line tables grow to tens of megabytes on a capacity file: large
+    // pages, kept from one drawing to the next (see clear()).
+    template <class T> using Table = std::vector<T, LargeAllocator<T>>;
+    using Bitmap = CellBitmap;
+    // Lines longer than this along their longer axis are kept apart from
+    // the cells (see display_list.h).
+    static constexpr std::int64_t kLongLine = 6 * kCellSize;
+
+    void resize(std::int32_t width, std::int32_t height);
+    void clear();
+    bool empty() const { return cells_.empty() && longDraws_.empty() && sets_.empty(); }
+    void addPoint(std::int64_t x, std::int64_t y, Rgb colour);
+    void addLine(double x1, double y1, double x2, double y2, Rgb colour);
+    void addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at, std::array<Rgb, 2> colours);
+    Stats stats() const;
+    template <class F> void forEachRun(const PxRect& area, F&& f) const;
+    template <class F> void forEachRun(F&& f) const;
+    void paintInto(const PxRect& area, std::uint32_t* pixels, std::ptrdiff_t stride) const;
+    // f(x, y) for the pixels of a cell's run inside `clip`.
+    template <class F>
+    static void forEachPoint(const Cell& cell, const RunData& run, const PxRect& clip, F&& f);
+
+    struct LongDraw {
+        std::uint32_t line = 0;
+        std::uint32_t serial = 0;
+    };
+
+    static bool isLong(const PxLine& l);
+    // A draw outside the cells (a long line's or a line set's), placed.
+    struct NearDraw {
+        PxLine line;
+        Rgb colour = 0;
+        std::uint32_t serial = 0;
+    };
+    struct LineSet {
+        PackedLineDraws draws;
+        LargeVector<PixelSpot> at;
+        std::array<Rgb, 2> colours{};
+        std::int32_t width = 0; // the canvas it was drawn on
+        std::int32_t height = 0;
+        std::uint32_t firstSerial = 0; // the serial of (*draws)[0]
+        // Some point lies too far out for the single-precision pass.
+        bool wild = false;
+        // Draw i as addLine would have kept it, if it would.
+        std::optional<PxLine> placed(std::size_t i) const;
+    };
+    // What a view paints: the long draws that may show, the runs of its
+    // cells in drawing order, and whether to paint from the latest back.
+    struct RunAt {
+        std::uint32_t serial;
+        const Cell* cell;
+        const RunData* run;
+    };
+    struct ViewDraws {
+        std::vector<NearDraw> near;
+        std::vector<RunAt> runs;
+        bool backward = false;
+        // near is empty: the line sets and long draws are looked at while
+        // painting, from the latest back, a slice at a time, in `whole`.
+        bool chunked = false;
+        PxRect whole;
+    };
+    // What the two halves of a view painted a slice at a time share.
+    struct Sharing;
+    // paintInto for a part of the view, pixels[0] at its top-left.
+    // With `sharing`, half number `part` of two, which look at the slices
+    // together.
+    void paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
+                   std::ptrdiff_t stride, Sharing* sharing, int part) const;
+    void paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
+                   std::ptrdiff_t stride) const;
+    void addPixelLine(const PxLine& l, Rgb colour);
+    // A new stored line, put in the lookup table.
+    std::uint32_t newLine(const PxLine& l, Rgb colour);
+    void drawLong(std::uint32_t index);
+    // The latest draws of long lines, and the draws of line sets, that may
+    // show in `area`, in drawing order. With `exactly` false, also some that
+    // pass close by (no pixel of them can lie in the area, which costs a
+    // painter nothing).
+    void longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly = true) const;
+    // Those among long draws from..to - 1, added to `out`.
+    void longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly,
+                       std::size_t from, std::size_t to) const;
+    // A set's points as the single-precision pass over its draws takes them:
+    // around the centre of an area, and which sides of it they lie beyond.
+    struct CentredPoints {
+        std::vector<float> xy;
+        std::vector<std::uint8_t> beyond;
+    };
+    static void centreSet(const LineSet& set, const PxRect& area, CentredPoints& centred);
+    // Those among draws from..to - 1 of `set`, added to `out`; `centred`
+    // holds its points around the centre of `area`.
+    void setDrawsNear(const LineSet& set, const CentredPoints& centred, const PxRect& area,
+                      std::vector<NearDraw>& out, bool exactly, std::size_t from,
+                      std::size_t to) const;
+    // f(clip, run) for cell (cx, cy), its runs merged by drawing order with
+    // those of `near` that may show in it.
+    template <class F>
+    void visitCell(std::int32_t cx, std::int32_t cy, const PxRect& clip,
+                   const std::vector<NearDraw>& near, F& f) const;
+
+    RunData& lastRun(std::int32_t cx, std::int32_t cy, Rgb colour);
+    Cell* cellAt(std::int32_t cx, std::int32_t cy);
+    const Cell* cellAt(std::int32_t cx, std::int32_t cy) const;
+    static void insertPoint(RunData& run, std::uint16_t local);
+    void cellsUnder(const PxLine& l, Table<std::uint32_t>& out) const;
+    std::uint32_t findLine(const PxLine& l, Rgb colour) const;
+    void indexLine(std::uint32_t index);
+    void growLineTable();
+    void placeLines();
+    // The memory the line tables hold, capacities included.
+    std::size_t lineTableBytes() const;
+
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    std::int32_t gridWidth_ = 0;
+    std::int32_t gridHeight_ = 0;
+    Table<std::uint32_t> grid_; // 1 + index into cells_, 0 when empty
+    std::vector<Cell> cells_;
+    std::uint32_t serial_ = 0;
+
+    Table<PxLine> lines_;
+    Table<Rgb> lineColours_;
+    Table<std::uint32_t> lineStamps_; // serial_ when last put in its cells' runs
+    Table<std::uint32_t> lineTable_;  // open addressing: 1 + index, 0 empty
+    // The cells under each stored line, worked out once: lineCells_ from
+    // lineCellsAt_[i] to lineCellsAt_[i + 1].
+    Table<std::uint32_t> lineCells_;
+    Table<std::uint32_t> lineCellsAt_{0};
+    Table<LongDraw> longDraws_;
+    Table<PxLine> longEnds_;            // per long draw: its line, for a quick pass over them all
+    Table<std::uint32_t> longLatest_;   // per line: 1 + its latest entry in longDraws_
+    std::uint32_t longSerial_ = 0;      // serial_ of the latest long draw
+    Rgb longColour_ = 0;                // its colour
+    std::uint32_t otherLongSerial_ = 0; // serial_ of the latest in another colour
+    std::vector<LineSet> sets_;
+
+    std::uint64_t pointsDrawn_ = 0;
+    std::uint64_t linesDrawn_ = 0;
+};
+
+template <class F>
+void DisplayList::Impl::Impl::forEachPoint(const Cell& cell_, const RunData& data_,
+                                           const PxRect& clip, F&& f) {
+    const std::int64_t ox = static_cast<std::int64_t>(cell_.cx) << kCellShift;
+    const std::int64_t oy = static_cast<std::int64_t>(cell_.cy) << kCellShift;
+    const PxRect local =
+        intersect(PxRect{clip.left - ox, clip.top - oy, clip.right - ox, clip.bottom - oy},
+                  PxRect{0, 0, kCellSize, kCellSize});
+    if (local.empty())
+        return;
+    const auto x0 = static_cast<unsigned>(local.left), x1 = static_cast<unsigned>(local.right);
+    const auto y0 = static_cast<unsigned>(local.top), y1 = static_cast<unsigned>(local.bottom);
+    if (data_.bits) {
+        // Rows of the cell are four words each.
+        for (unsigned y = y0; y < y1; ++y) {
+            for (unsigned w = 0; w < kCellSize / 64; ++w) {
+                std::uint64_t word = data_.bits->words[y * (kCellSize / 64) + w];
+                while (word) {
+                    const unsigned x = w * 64 + static_cast<unsigned>(__builtin_ctzll(word));
+                    word &= word - 1;
+                    if (x >= x0 && x < x1)
+                        f(static_cast<std::int32_t>(ox + x), static_cast<std::int32_t>(oy + y));
+                }
+            }
+        }
+        return;
+    }
+    for (auto p : data_.points) {
+        const unsigned x = p & (kCellSize - 1), y = p >> kCellShift;
+        if (x >= x0 && x < x1 && y >= y0 && y < y1)
+            f(static_cast<std::int32_t>(ox + x), static_cast<std::int32_t>(oy + y));
+    }
+}
+
+template <class F>
+void DisplayList::Impl::visitCell(std::int32_t cx, std::int32_t cy, const PxRect& clip,
+                                  const std::vector<NearDraw>& near, F& f) const {
+    const Cell* cell = cellAt(cx, cy);
+    if (near.empty()) {
+        if (cell)
+            for (const auto& r : cell->runs)
+                f(clip, Run(*this, *cell, r));
+        return;
+    }
+    const Cell blank{cx, cy, false, {}};
+    const Cell& here = cell ? *cell : blank;
+    const PxRect wide{clip.left - 2, clip.top - 2, clip.right + 2, clip.bottom + 2};
+    RunData group;
+    std::vector<PxLine> lines;
+    std::size_t k = 0;
+    // The long draws before `serial`, consecutive ones of a colour as one run.
+    const auto longUntil = [&](std::uint32_t serial) {
+        for (; k < near.size() && near[k].serial < serial; ++k) {
+            if (!lineNear(near[k].line, wide))
+                continue;
+            if (!lines.empty() && group.colour != near[k].colour) {
+                f(clip, Run(*this, here, group, &lines));
+                lines.clear();
+            }
+            group.colour = near[k].colour;
+            lines.push_back(near[k].line);
+        }
+        if (!lines.empty()) {
+            f(clip, Run(*this, here, group, &lines));
+            lines.clear();
+        }
+    };
+    for (const auto& r : here.runs) {
+        longUntil(r.serial);
+        f(clip, Run(*this, here, r));
+    }
+    longUntil(std::numeric_limits<std::uint32_t>::max());
+}
+
+template <class F> void DisplayList::Impl::forEachRun(const PxRect& area, F&& f) const {
+    const PxRect a = intersect(area, PxRect{0, 0, width_, height_});
+    if (a.empty() || empty())
+        return;
+    std::vector<NearDraw> near;
+    longDrawsNear(a, near);
+    const auto cx0 = static_cast<std::int32_t>(a.left >> kCellShift);
+    const auto cx1 = static_cast<std::int32_t>((a.right - 1) >> kCellShift);
+    const auto cy0 = static_cast<std::int32_t>(a.top >> kCellShift);
+    const auto cy1 = static_cast<std::int32_t>((a.bottom - 1) >> kCellShift);
+    for (std::int32_t cy = cy0; cy <= cy1; ++cy) {
+        for (std::int32_t cx = cx0; cx <= cx1; ++cx) {
+            const std::int64_t ox = static_cast<std::int64_t>(cx) << kCellShift;
+            const std::int64_t oy = static_cast<std::int64_t>(cy) << kCellShift;
+            const PxRect clip = intersect(a, PxRect{ox, oy, ox + kCellSize, oy + kCellSize});
+            visitCell(cx, cy, clip, near, f);
+        }
+    }
+}
+
+template <class F> void DisplayList::Impl::forEachRun(F&& f) const {
+    for (const auto& cell : cells_) {
+        const std::int64_t ox = static_cast<std::int64_t>(cell.cx) << kCellShift;
+        const std::int64_t oy = static_cast<std::int64_t>(cell.cy) << kCellShift;
+        const PxRect clip{ox, oy, ox + kCellSize, oy + kCellSize};
+        for (const auto& r : cell.runs)
+            f(clip, Run(*this, cell, r));
+    }
+    // Then the latest draw of each long line, once, over the whole canvas,
+    // and the line sets' draws: where a long line and a cell's runs overlap,
+    // this order is not the drawing order, so only the culled walk paints
+    // exactly.
+    const Cell whole{0, 0, false, {}};
+    const PxRect clip{0, 0, width_, height_};
+    RunData one;
+    one.lines.resize(1);
+    for (std::size_t k = 0; k < longDraws_.size(); ++k) {
+        const auto i = longDraws_[k].line;
+        if (longLatest_[i] != k + 1)
+            continue;
+        one.colour = lineColours_[i];
+        one.lines[0] = i;
+        f(clip, Run(*this, whole, one));
+    }
+    std::vector<PxLine> placed(1);
+    for (const LineSet& set : sets_) {
+        for (std::size_t k = 0; k < set.draws->size(); ++k) {
+            const auto l = set.placed(k);
+            if (!l)
+                continue;
+            placed[0] = *l;
+            one.colour = set.colours[(*set.draws)[k] & 1];
+            f(clip, Run(*this, whole, one, &placed));
+        }
+    }
+}
 
 bool lineNear(const PxLine& l, const PxRect& r) {
     // A line's pixels stay within half a pixel of it across.
@@ -225,19 +493,17 @@ bool lineNear(const PxLine& l, const PxRect& r) {
     return clipSegment(s, double(r.left) - 1, double(r.top) - 1, double(r.right), double(r.bottom));
 }
 
-bool DisplayList::isLong(const PxLine& l) {
+bool DisplayList::Impl::isLong(const PxLine& l) {
     const std::int64_t dx = std::int64_t{l.x2} - l.x1, dy = std::int64_t{l.y2} - l.y1;
     return std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) > kLongLine;
 }
 
-void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
-                                bool exactly) const {
+void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
+                                      bool exactly) const {
     out.clear();
-    const bool cores = std::thread::hardware_concurrency() >= 2;
-    constexpr std::size_t kShared = std::size_t{1} << 16;
     // Many: the later half on another thread, then after the earlier.
     const std::size_t count = longEnds_.size();
-    inTwoParts(cores && count >= kShared, out, [&](int part, int parts, std::vector<NearDraw>& o) {
+    inTwoParts(count, out, [&](int part, int parts, std::vector<NearDraw>& o) {
         longDrawsNear(area, o, exactly, count * part / parts, count * (part + 1) / parts);
     });
     if (sets_.empty())
@@ -249,11 +515,9 @@ void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
     for (const LineSet& set : sets_) {
         centreSet(set, area, centred);
         const std::size_t n = set.draws->size();
-        inTwoParts(cores && n >= kShared, fromSets,
-                   [&](int part, int parts, std::vector<NearDraw>& o) {
-                       setDrawsNear(set, centred, area, o, exactly, n * part / parts,
-                                    n * (part + 1) / parts);
-                   });
+        inTwoParts(n, fromSets, [&](int part, int parts, std::vector<NearDraw>& o) {
+            setDrawsNear(set, centred, area, o, exactly, n * part / parts, n * (part + 1) / parts);
+        });
     }
     if (out.empty()) {
         out = std::move(fromSets);
@@ -265,19 +529,10 @@ void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
     out = std::move(merged);
 }
 
-// Half the sides of the box that setDrawsNear looks for lines near: the
-// area's, widened for rounding.
-std::array<float, 2> nearBox(const PxRect& area) {
-    return {float(double(area.right - area.left) / 2 + 4),
-            float(double(area.bottom - area.top) / 2 + 4)};
-}
-
-void DisplayList::centreSet(const LineSet& set, const PxRect& area, CentredPoints& centred) {
+void DisplayList::Impl::centreSet(const LineSet& set, const PxRect& area, CentredPoints& centred) {
     // The points around the area's centre, in single precision (a point that
     // is not a number stays one: no line reaches it).
-    const double cx = (double(area.left) + double(area.right)) / 2;
-    const double cy = (double(area.top) + double(area.bottom)) / 2;
-    const auto [hx, hy] = nearBox(area);
+    const auto [cx, cy, hx, hy] = nearBox(area);
     centred.xy.resize(2 * set.at.size());
     centred.beyond.resize(set.at.size());
     for (std::size_t k = 0; k < set.at.size(); ++k) {
@@ -291,9 +546,9 @@ void DisplayList::centreSet(const LineSet& set, const PxRect& area, CentredPoint
     }
 }
 
-void DisplayList::setDrawsNear(const LineSet& set, const CentredPoints& centred, const PxRect& area,
-                               std::vector<NearDraw>& out, bool exactly, std::size_t from,
-                               std::size_t to) const {
+void DisplayList::Impl::setDrawsNear(const LineSet& set, const CentredPoints& centred,
+                                     const PxRect& area, std::vector<NearDraw>& out, bool exactly,
+                                     std::size_t from, std::size_t to) const {
     const std::uint32_t* draws = set.draws->data();
     const auto take = [&](std::size_t k) {
         const auto l = set.placed(k);
@@ -310,7 +565,7 @@ void DisplayList::setDrawsNear(const LineSet& set, const CentredPoints& centred,
     // when its box meets it and the area's corners do not all lie on one
     // side of it. The margin covers single precision's errors, which are
     // relative to the size of the coordinates.
-    const auto [hx, hy] = nearBox(area);
+    const auto [cx, cy, hx, hy] = nearBox(area);
     std::array<std::uint16_t, kMaxBlock> meets;
     for (std::size_t first = from; first < to; first += kMaxBlock) {
         const std::size_t n = std::min(kMaxBlock, to - first);
@@ -321,15 +576,18 @@ void DisplayList::setDrawsNear(const LineSet& set, const CentredPoints& centred,
     }
 }
 
-std::optional<PxLine> DisplayList::LineSet::placed(std::size_t i) const {
+std::optional<PxLine> DisplayList::Impl::LineSet::placed(std::size_t i) const {
     const std::uint32_t d = (*draws)[i];
     const PixelSpot& a = at[d >> 16];
     const PixelSpot& b = at[(d >> 1) & 0x7FFF];
-    return keptLine(a.x, a.y, b.x, b.y, width, height);
+    const auto l = pixelLine(a.x, a.y, b.x, b.y, width, height);
+    if (l && !lineOverCanvas(*l, width, height))
+        return std::nullopt;
+    return l;
 }
 
-void DisplayList::addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at,
-                             std::array<Rgb, 2> colours) {
+void DisplayList::Impl::addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at,
+                                   std::array<Rgb, 2> colours) {
     if (!draws || draws->empty())
         return;
     // Points that are missing lie nowhere: no line reaches them.
@@ -372,20 +630,21 @@ void DisplayList::addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at,
     sets_.push_back(std::move(set));
 }
 
-void DisplayList::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly,
-                                std::size_t from, std::size_t to) const {
-    // Nearly every long line passes far from the area: a quick test (which
-    // the compiler spreads over vector lanes) for a block of lines at a time
-    // leaves the few that may meet the box lineNear tests against, widened
-    // a pixel more, for lineNear.
-    const NearBox box(area.left - 2, area.top - 2, area.right + 1, area.bottom + 1);
+void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly,
+                                      std::size_t from, std::size_t to) const {
+    // Nearly every long line passes far from the area: a quick test for a
+    // block of lines at a time leaves the few that may meet it for lineNear.
+    const auto [cx, cy, hx, hy] = nearBox(area);
+    const float fx = float(cx), fy = float(cy); // half-pixels within 2^22: exact
     constexpr std::size_t kBlock = 1024;
     std::array<std::uint8_t, kBlock> meets;
     for (std::size_t first = from; first < to; first += kBlock) {
         const std::size_t n = std::min(kBlock, to - first);
         const PxLine* ends = longEnds_.data() + first;
         for (std::size_t i = 0; i < n; ++i)
-            meets[i] = static_cast<std::uint8_t>(box(ends[i]));
+            meets[i] = static_cast<std::uint8_t>(
+                mayMeetBox(float(ends[i].x1) - fx, float(ends[i].y1) - fy, float(ends[i].x2) - fx,
+                           float(ends[i].y2) - fy, hx, hy));
         for (std::size_t i = 0; i < n; ++i) {
             if (!meets[i])
                 continue;
@@ -413,13 +672,15 @@ public:
           columns_(static_cast<int>((area.right - area.left + 31) >> kBlockShift)),
           rows_(static_cast<int>((area.bottom - area.top + 31) >> kBlockShift)),
           bits_(static_cast<std::size_t>(words_ * (area.bottom - area.top)), 0),
-          left_(static_cast<std::size_t>(columns_ * rows_)), full_(static_cast<std::size_t>(rows_), 0),
+          left_(static_cast<std::size_t>(columns_ * rows_)),
+          full_(static_cast<std::size_t>(rows_), 0),
           allColumns_(columns_ == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << columns_) - 1) {
         for (int r = 0; r < rows_; ++r)
             for (int c = 0; c < columns_; ++c) {
                 const std::int64_t w = std::min<std::int64_t>(32, area.right - area.left - c * 32);
                 const std::int64_t h = std::min<std::int64_t>(32, area.bottom - area.top - r * 32);
-                left_[static_cast<std::size_t>(r * columns_ + c)] = static_cast<std::int32_t>(w * h);
+                left_[static_cast<std::size_t>(r * columns_ + c)] =
+                    static_cast<std::int32_t>(w * h);
             }
     }
     bool complete() const { return fullRows_ == rows_; }
@@ -483,10 +744,12 @@ private:
         const std::int64_t origin = xMajor ? area_.left : area_.top;
         const int blocks = xMajor ? columns_ : rows_;
         const std::int64_t lo = std::max<std::int64_t>(along.a1 - origin, 0);
-        const std::int64_t hi = std::min<std::int64_t>(along.a2 - origin, std::int64_t{blocks} * 32 - 1);
+        const std::int64_t hi =
+            std::min<std::int64_t>(along.a2 - origin, std::int64_t{blocks} * 32 - 1);
         return forEachBlockAlong(
             along, origin, xMajor ? area_.top : area_.left, lo, hi, xMajor ? rows_ : columns_,
-            [&](std::int64_t c, std::int64_t from, std::int64_t to, std::int64_t r0, std::int64_t r1) {
+            [&](std::int64_t c, std::int64_t from, std::int64_t to, std::int64_t r0,
+                std::int64_t r1) {
                 bool full = true;
                 if (xMajor) {
                     for (std::int64_t r = r0; r <= r1 && full; ++r)
@@ -513,14 +776,14 @@ private:
 
 } // namespace
 
-struct DisplayList::Sharing {
+struct DisplayList::Impl::Sharing {
     std::barrier<> sync{2};
     std::array<std::vector<NearDraw>, 2> found; // each half's share of a slice
     std::array<bool, 2> full{};                 // each half's area, painted full
 };
 
-void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
-                            std::ptrdiff_t stride) const {
+void DisplayList::Impl::paintInto(const PxRect& area, std::uint32_t* pixels,
+                                  std::ptrdiff_t stride) const {
     const PxRect a = intersect(area, PxRect{0, 0, width_, height_});
     if (a.empty() || empty())
         return;
@@ -544,45 +807,52 @@ void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
     std::int64_t steps = 0;
     for (std::int64_t cy = a.top >> kCellShift; cy <= (a.bottom - 1) >> kCellShift; ++cy)
         for (std::int64_t cx = a.left >> kCellShift; cx <= (a.right - 1) >> kCellShift; ++cx)
-            if (const Cell* cell = cellAt(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)))
+            if (const Cell* cell =
+                    cellAt(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)))
                 for (const auto& r : cell->runs) {
                     view.runs.push_back({r.serial, cell, &r});
-                    steps += std::int64_t(r.lines.size()) * kCellSize + std::int64_t(r.points.size());
+                    steps +=
+                        std::int64_t(r.lines.size()) * kCellSize + std::int64_t(r.points.size());
                 }
     std::sort(view.runs.begin(), view.runs.end(),
               [](const RunAt& x, const RunAt& y) { return x.serial < y.serial; });
     for (const auto& d : view.near) {
         const PxLine& l = d.line;
-        steps += std::min<std::int64_t>(std::max(std::abs(std::int64_t{l.x2} - l.x1),
-                                                 std::abs(std::int64_t{l.y2} - l.y1)) + 1,
-                                        aw + ah);
+        steps += std::min<std::int64_t>(
+            std::max(std::abs(std::int64_t{l.x2} - l.x1), std::abs(std::int64_t{l.y2} - l.y1)) + 1,
+            aw + ah);
     }
     view.backward = view.backward || (steps >= 64 * aw * ah && aw <= Coverage::kMaxWidth);
-    if (ah >= 128 && (view.chunked || steps >= (std::int64_t{1} << 20)) &&
-        std::thread::hardware_concurrency() >= 2) {
+    // The two halves share their slices (see paintHalf): only where they
+    // surely run side by side.
+    if (ah >= 128 && (view.chunked || steps >= std::int64_t{kWorthASecondThread}) && twoCores()) {
         const std::int64_t middle = (a.top + a.bottom) / 2;
         const PxRect lower{a.left, middle, a.right, a.bottom};
         Sharing sharing;
         Sharing* shared = view.chunked ? &sharing : nullptr;
-        std::thread worker([&] {
-            paintHalf(lower, view, pixels + (middle - area.top) * stride + (a.left - area.left),
-                      stride, shared, 1);
-        });
-        paintHalf(PxRect{a.left, a.top, a.right, middle}, view,
-                  pixels + (a.top - area.top) * stride + (a.left - area.left), stride, shared, 0);
-        worker.join();
+        forkJoin(
+            true,
+            [&] {
+                paintHalf(PxRect{a.left, a.top, a.right, middle}, view,
+                          pixels + (a.top - area.top) * stride + (a.left - area.left), stride,
+                          shared, 0);
+            },
+            [&] {
+                paintHalf(lower, view, pixels + (middle - area.top) * stride + (a.left - area.left),
+                          stride, shared, 1);
+            });
         return;
     }
     paintHalf(a, view, pixels + (a.top - area.top) * stride + (a.left - area.left), stride);
 }
 
-void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
-                            std::ptrdiff_t stride) const {
+void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
+                                  std::ptrdiff_t stride) const {
     paintHalf(area, view, pixels, stride, nullptr, 0);
 }
 
-void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
-                            std::ptrdiff_t stride, Sharing* sharing, int part) const {
+void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
+                                  std::ptrdiff_t stride, Sharing* sharing, int part) const {
     const PxRect& a = area;
     const auto& near = view.near;
     const auto& runs = view.runs;
@@ -593,9 +863,9 @@ void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint
         const PxRect clip = intersect(a, PxRect{ox, oy, ox + kCellSize, oy + kCellSize});
         if (clip.empty())
             return; // a cell of the other half
-        const Run run(*this, *r.cell, *r.run);
-        run.forEachLine([&](std::uint32_t, const PxLine& l) { put.line(l, clip); });
-        run.forEachPoint(clip, put.point);
+        for (const auto i : r.run->lines)
+            put.line(lines_[i], clip);
+        forEachPoint(*r.cell, *r.run, clip, put.point);
     };
 
     if (!view.backward) {
@@ -607,7 +877,9 @@ void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint
         };
         struct {
             decltype(set)& point;
-            void line(const PxLine& l, const PxRect& clip) const { forEachLinePixel(l, clip, point); }
+            void line(const PxLine& l, const PxRect& clip) const {
+                forEachLinePixel(l, clip, point);
+            }
         } put{set};
         std::size_t k = 0;
         for (const RunAt& r : runs) {
@@ -669,18 +941,20 @@ void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint
     std::vector<NearDraw> some;
     CentredPoints centred;
     const auto other = [&](std::uint32_t lo, std::uint32_t hi) { // serials lo..hi
-        const auto from = std::lower_bound(
-            longDraws_.begin(), longDraws_.end(), lo,
-            [](const LongDraw& d, std::uint32_t s) { return d.serial < s; });
-        const auto to = std::upper_bound(
-            from, longDraws_.end(), hi, [](std::uint32_t s, const LongDraw& d) { return s < d.serial; });
+        const auto from =
+            std::lower_bound(longDraws_.begin(), longDraws_.end(), lo,
+                             [](const LongDraw& d, std::uint32_t s) { return d.serial < s; });
+        const auto to =
+            std::upper_bound(from, longDraws_.end(), hi,
+                             [](std::uint32_t s, const LongDraw& d) { return s < d.serial; });
         some.clear();
         longDrawsNear(a, some, false, std::size_t(from - longDraws_.begin()),
                       std::size_t(to - longDraws_.begin()));
-        const auto r0 = std::lower_bound(runs.begin(), runs.end(), lo,
-                                         [](const RunAt& x, std::uint32_t s) { return x.serial < s; });
-        const auto r1 = std::upper_bound(r0, runs.end(), hi,
-                                         [](std::uint32_t s, const RunAt& x) { return s < x.serial; });
+        const auto r0 =
+            std::lower_bound(runs.begin(), runs.end(), lo,
+                             [](const RunAt& x, std::uint32_t s) { return x.serial < s; });
+        const auto r1 = std::upper_bound(
+            r0, runs.end(), hi, [](std::uint32_t s, const RunAt& x) { return s < x.serial; });
         backward(some.data(), some.size(), runs.data() + (r0 - runs.begin()), std::size_t(r1 - r0));
     };
     // Each slice is looked at against the whole view, by both halves
@@ -709,7 +983,8 @@ void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint
             } else {
                 sharing->sync.arrive_and_wait();
                 for (std::size_t q = 2; q > 0; --q)
-                    backward(sharing->found[q - 1].data(), sharing->found[q - 1].size(), nullptr, 0);
+                    backward(sharing->found[q - 1].data(), sharing->found[q - 1].size(), nullptr,
+                             0);
                 sharing->full[std::size_t(part)] = painted.complete();
                 sharing->sync.arrive_and_wait();
                 done = sharing->full[0] && sharing->full[1];
@@ -722,14 +997,7 @@ void DisplayList::paintHalf(const PxRect& area, const ViewDraws& view, std::uint
         other(1, hi);
 }
 
-DisplayList::DisplayList(std::int32_t width, std::int32_t height) {
-    resize(width, height);
-}
-DisplayList::~DisplayList() = default;
-DisplayList::DisplayList(DisplayList&&) noexcept = default;
-DisplayList& DisplayList::operator=(DisplayList&&) noexcept = default;
-
-void DisplayList::resize(std::int32_t width, std::int32_t height) {
+void DisplayList::Impl::resize(std::int32_t width, std::int32_t height) {
     width = std::clamp(width, 0, kMaxSide);
     height = std::clamp(height, 0, kMaxSide);
     if (width == width_ && height == height_ && !grid_.empty())
@@ -753,7 +1021,7 @@ void DisplayList::resize(std::int32_t width, std::int32_t height) {
     placeLines();
 }
 
-void DisplayList::clear() {
+void DisplayList::Impl::clear() {
     std::fill(grid_.begin(), grid_.end(), 0u);
     cells_ = std::vector<Cell>();
     serial_ = 0;
@@ -761,12 +1029,11 @@ void DisplayList::clear() {
     // they are modest, their memory is kept for it (touching fresh pages
     // costs more than the drawing), and given back past that.
     if (lineTableBytes() <= kKeptLineBytes) {
+        if (!lines_.empty())
+            std::fill(lineTable_.begin(), lineTable_.end(), 0u);
         lines_.clear();
         lineColours_.clear();
         lineStamps_.clear();
-        lineIndexed_.clear();
-        if (indexedLines_ > 0)
-            std::fill(lineTable_.begin(), lineTable_.end(), 0u);
         lineCells_.clear();
         lineCellsAt_.assign(1, 0);
         longDraws_.clear();
@@ -776,7 +1043,6 @@ void DisplayList::clear() {
         lines_ = Table<PxLine>();
         lineColours_ = Table<Rgb>();
         lineStamps_ = Table<std::uint32_t>();
-        lineIndexed_ = Table<std::uint8_t>();
         lineTable_ = Table<std::uint32_t>();
         lineCells_ = Table<std::uint32_t>();
         lineCellsAt_ = {0};
@@ -785,7 +1051,6 @@ void DisplayList::clear() {
         longLatest_ = Table<std::uint32_t>();
     }
     sets_.clear();
-    indexedLines_ = 0;
     longSerial_ = 0;
     longColour_ = 0;
     otherLongSerial_ = 0;
@@ -793,19 +1058,19 @@ void DisplayList::clear() {
     linesDrawn_ = 0;
 }
 
-DisplayList::Cell* DisplayList::cellAt(std::int32_t cx, std::int32_t cy) {
+DisplayList::Cell* DisplayList::Impl::cellAt(std::int32_t cx, std::int32_t cy) {
     const auto slot = grid_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(gridWidth_) +
                             static_cast<std::size_t>(cx)];
     return slot ? &cells_[slot - 1] : nullptr;
 }
 
-const DisplayList::Cell* DisplayList::cellAt(std::int32_t cx, std::int32_t cy) const {
+const DisplayList::Cell* DisplayList::Impl::cellAt(std::int32_t cx, std::int32_t cy) const {
     const auto slot = grid_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(gridWidth_) +
                             static_cast<std::size_t>(cx)];
     return slot ? &cells_[slot - 1] : nullptr;
 }
 
-DisplayList::RunData& DisplayList::lastRun(std::int32_t cx, std::int32_t cy, Rgb colour) {
+DisplayList::RunData& DisplayList::Impl::lastRun(std::int32_t cx, std::int32_t cy, Rgb colour) {
     auto& slot = grid_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(gridWidth_) +
                        static_cast<std::size_t>(cx)];
     if (!slot) {
@@ -824,7 +1089,7 @@ DisplayList::RunData& DisplayList::lastRun(std::int32_t cx, std::int32_t cy, Rgb
     return runs.back();
 }
 
-void DisplayList::insertPoint(RunData& run, std::uint16_t local) {
+void DisplayList::Impl::insertPoint(RunData& run, std::uint16_t local) {
     if (run.bits) {
         run.bits->words[local >> 6] |= std::uint64_t{1} << (local & 63);
         return;
@@ -848,7 +1113,7 @@ void DisplayList::insertPoint(RunData& run, std::uint16_t local) {
     run.compactAt = static_cast<std::uint32_t>(std::max<std::size_t>(64, 2 * run.points.size()));
 }
 
-void DisplayList::addPoint(std::int64_t x, std::int64_t y, Rgb colour) {
+void DisplayList::Impl::addPoint(std::int64_t x, std::int64_t y, Rgb colour) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return;
     ++pointsDrawn_;
@@ -858,7 +1123,7 @@ void DisplayList::addPoint(std::int64_t x, std::int64_t y, Rgb colour) {
                                                 (x & (kCellSize - 1))));
 }
 
-void DisplayList::cellsUnder(const PxLine& l, Table<std::uint32_t>& out) const {
+void DisplayList::Impl::cellsUnder(const PxLine& l, Table<std::uint32_t>& out) const {
     double s[4] = {double(l.x1), double(l.y1), double(l.x2), double(l.y2)};
     if (!clipSegment(s, -2, -2, width_ + 2.0, height_ + 2.0))
         return;
@@ -889,7 +1154,7 @@ void DisplayList::cellsUnder(const PxLine& l, Table<std::uint32_t>& out) const {
     }
 }
 
-std::uint32_t DisplayList::findLine(const PxLine& l, Rgb colour) const {
+std::uint32_t DisplayList::Impl::findLine(const PxLine& l, Rgb colour) const {
     if (lineTable_.empty())
         return kNoLine;
     const std::size_t mask = lineTable_.size() - 1;
@@ -902,7 +1167,7 @@ std::uint32_t DisplayList::findLine(const PxLine& l, Rgb colour) const {
     }
 }
 
-void DisplayList::indexLine(std::uint32_t index) {
+void DisplayList::Impl::indexLine(std::uint32_t index) {
     const std::size_t mask = lineTable_.size() - 1;
     std::size_t i = hashLine(lines_[index], lineColours_[index]) & mask;
     while (lineTable_[i])
@@ -910,11 +1175,10 @@ void DisplayList::indexLine(std::uint32_t index) {
     lineTable_[i] = index + 1;
 }
 
-void DisplayList::growLineTable() {
-    lineTable_.assign(std::max<std::size_t>(1024, std::bit_ceil(indexedLines_ * 4)), 0);
+void DisplayList::Impl::growLineTable() {
+    lineTable_.assign(std::max<std::size_t>(1024, std::bit_ceil(lines_.size() * 4)), 0);
     for (std::uint32_t i = 0; i < lines_.size(); ++i)
-        if (lineIndexed_[i])
-            indexLine(i);
+        indexLine(i);
 }
 
 std::optional<PxLine> pixelLine(double x1, double y1, double x2, double y2, std::int32_t width,
@@ -929,7 +1193,9 @@ std::optional<PxLine> pixelLine(double x1, double y1, double x2, double y2, std:
         if (!clipSegment(s, -1, -1, width + 1.0, height + 1.0))
             return std::nullopt;
         s[0] = x1, s[1] = y1, s[2] = x2, s[3] = y2;
-        const auto near = [](double v, double hi) { return v >= -kLineMargin && v <= hi + kLineMargin; };
+        const auto near = [](double v, double hi) {
+            return v >= -kLineMargin && v <= hi + kLineMargin;
+        };
         if (!(near(x1, width) && near(x2, width) && near(y1, height) && near(y2, height)))
             clipSegment(s, -kLineMargin, -kLineMargin, width + kLineMargin, height + kLineMargin);
     }
@@ -939,87 +1205,43 @@ std::optional<PxLine> pixelLine(double x1, double y1, double x2, double y2, std:
                   static_cast<std::int32_t>(nearestPixel(s[3]))};
 }
 
-void DisplayList::addLine(double x1, double y1, double x2, double y2, Rgb colour) {
+void DisplayList::Impl::addLine(double x1, double y1, double x2, double y2, Rgb colour) {
     const auto kept = pixelLine(x1, y1, x2, y2, width_, height_);
     if (kept)
         addPixelLine(*kept, colour);
 }
 
-bool DisplayList::passesOver(const PxLine& l) const {
-    return passesOverCanvas(l, width_, height_);
+std::int64_t nearestPixel(double px) {
+    if (!(px > -1e15))
+        return -1'000'000'000'000'000;
+    if (px > 1e15)
+        return 1'000'000'000'000'000;
+    return static_cast<std::int64_t>(std::floor(px + 0.5));
 }
 
-DisplayList::Placed DisplayList::place(double x1, double y1, double x2, double y2,
-                                       Rgb colour) const {
-    // Every line of a batch, short ones too, is kept with the long lines:
-    // putting thousands of lines into the cells they pass over costs far
-    // more than the quick pass a frame makes over the list.
-    Placed p;
-    p.colour = colour;
-    if (const auto kept = keptLine(x1, y1, x2, y2, width_, height_)) {
-        p.line = *kept;
-        p.kept = true;
-    }
-    return p;
+bool lineOverCanvas(const PxLine& l, std::int32_t width, std::int32_t height) {
+    // Both ends on the canvas, as most are: no clipping needed to tell.
+    const auto on = [](std::int32_t v, std::int32_t side) { return v >= 0 && v <= side; };
+    if (on(l.x1, width) && on(l.x2, width) && on(l.y1, height) && on(l.y2, height))
+        return true;
+    return lineNear(l, PxRect{-1, -1, std::int64_t{width} + 2, std::int64_t{height} + 2});
 }
 
-void DisplayList::addPlacedLines(std::size_t count, const PlaceRange& placeRange) {
-    // In slices, so that the placed lines stay in the cache between the two
-    // steps; each slice placed by both threads, then kept in order.
-    constexpr std::size_t kSlice = 1 << 15;
-    std::vector<Placed> placed(std::min(count, kSlice));
-    // Room for them all at once, rather than growing step by step (and
-    // still by doubling, since draws often come in several calls).
-    const auto room = [&](auto& table, std::size_t more) {
-        if (table.capacity() < table.size() + more)
-            table.reserve(std::max(table.size() + more, 2 * table.capacity()));
-    };
-    room(lines_, count);
-    room(lineColours_, count);
-    room(lineStamps_, count);
-    room(lineIndexed_, count);
-    room(longLatest_, count);
-    room(lineCellsAt_, count);
-    room(longDraws_, count);
-    room(longEnds_, count);
-    const bool share = count >= 4096 && std::thread::hardware_concurrency() >= 2;
-    for (std::size_t first = 0; first < count; first += kSlice) {
-        const std::size_t n = std::min(kSlice, count - first);
-        if (share) {
-            const std::size_t half = n / 2;
-            std::thread worker([&] { placeRange(first + half, first + n, placed.data() + half); });
-            placeRange(first, first + half, placed.data());
-            worker.join();
-        } else {
-            placeRange(first, first + n, placed.data());
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            const Placed& p = placed[i];
-            if (p.kept)
-                drawLong(newLine(p.line, p.colour, false));
-        }
-    }
-}
-
-std::uint32_t DisplayList::newLine(const PxLine& l, Rgb colour, bool indexed) {
+std::uint32_t DisplayList::Impl::newLine(const PxLine& l, Rgb colour) {
     const auto index = static_cast<std::uint32_t>(lines_.size());
     lines_.push_back(l);
     lineColours_.push_back(colour);
     lineStamps_.push_back(0);
-    lineIndexed_.push_back(indexed ? 1 : 0);
     longLatest_.push_back(0);
     lineCellsAt_.push_back(static_cast<std::uint32_t>(lineCells_.size()));
-    if (!indexed)
-        return index;
-    ++indexedLines_;
-    if (indexedLines_ * 2 > lineTable_.size())
+    if (lines_.size() * 2 > lineTable_.size())
         growLineTable();
     else
         indexLine(index);
     return index;
 }
 
-void DisplayList::drawLong(std::uint32_t index) {
+void DisplayList::Impl::drawLong(std::uint32_t index) {
     ++linesDrawn_;
     // The latest draw of all, again: nothing can change.
     if (longLatest_[index] != 0 && longLatest_[index] == longDraws_.size() &&
@@ -1036,13 +1258,13 @@ void DisplayList::drawLong(std::uint32_t index) {
     lineStamps_[index] = serial_;
 }
 
-void DisplayList::addPixelLine(const PxLine& l, Rgb colour) {
+void DisplayList::Impl::addPixelLine(const PxLine& l, Rgb colour) {
     std::uint32_t index = findLine(l, colour);
     if (isLong(l)) {
         if (index == kNoLine) {
-            if (!passesOver(l))
+            if (!lineOverCanvas(l, width_, height_))
                 return;
-            index = newLine(l, colour, true);
+            index = newLine(l, colour);
         }
         drawLong(index);
         return;
@@ -1056,13 +1278,13 @@ void DisplayList::addPixelLine(const PxLine& l, Rgb colour) {
         // Drawn before in this colour and nothing else drawn over any of its
         // cells since, nor any long line anywhere (which the cells' runs do
         // not show): drawing it again cannot change a pixel.
-        const bool unchanged = longSerial_ <= lineStamps_[index] &&
-                               std::all_of(first, last, [&](std::uint32_t c) {
-            if (!grid_[c])
-                return false;
-            const auto& run = cells_[grid_[c] - 1].runs.back();
-            return run.colour == colour && run.serial <= lineStamps_[index];
-        });
+        const bool unchanged =
+            longSerial_ <= lineStamps_[index] && std::all_of(first, last, [&](std::uint32_t c) {
+                if (!grid_[c])
+                    return false;
+                const auto& run = cells_[grid_[c] - 1].runs.back();
+                return run.colour == colour && run.serial <= lineStamps_[index];
+            });
         if (unchanged)
             return;
     } else {
@@ -1071,7 +1293,7 @@ void DisplayList::addPixelLine(const PxLine& l, Rgb colour) {
         if (lineCells_.size() == before)
             return;
         ++linesDrawn_;
-        index = newLine(l, colour, true);
+        index = newLine(l, colour);
     }
     for (auto i = lineCellsAt_[index]; i < lineCellsAt_[index + 1]; ++i) {
         const auto c = lineCells_[i];
@@ -1083,7 +1305,7 @@ void DisplayList::addPixelLine(const PxLine& l, Rgb colour) {
     lineStamps_[index] = serial_;
 }
 
-void DisplayList::placeLines() {
+void DisplayList::Impl::placeLines() {
     // A new grid: the cells under every stored line again.
     Table<std::uint32_t> cells;
     Table<std::uint32_t> at{0};
@@ -1100,16 +1322,16 @@ void DisplayList::placeLines() {
     std::fill(lineStamps_.begin(), lineStamps_.end(), 0u);
 }
 
-std::size_t DisplayList::lineTableBytes() const {
+std::size_t DisplayList::Impl::lineTableBytes() const {
     return lines_.capacity() * sizeof(PxLine) + lineColours_.capacity() * sizeof(Rgb) +
-           lineStamps_.capacity() * sizeof(std::uint32_t) + lineIndexed_.capacity() +
+           lineStamps_.capacity() * sizeof(std::uint32_t) +
            lineTable_.capacity() * sizeof(std::uint32_t) +
            (lineCells_.capacity() + lineCellsAt_.capacity()) * sizeof(std::uint32_t) +
            longDraws_.capacity() * sizeof(LongDraw) + longEnds_.capacity() * sizeof(PxLine) +
            longLatest_.capacity() * sizeof(std::uint32_t);
 }
 
-DisplayList::Stats DisplayList::stats() const {
+DisplayList::Stats DisplayList::Impl::stats() const {
     Stats s;
     s.pointsDrawn = pointsDrawn_;
     s.linesDrawn = linesDrawn_;
@@ -1150,28 +1372,76 @@ DisplayList::Stats DisplayList::stats() const {
     return s;
 }
 
-std::vector<DisplayList::Batch> DisplayList::query(const PxRect& area) const {
-    std::vector<Batch> out;
-    forEachRun(area, [&](const PxRect& clip, const Run& run) {
-        Batch b;
-        b.clip = clip;
-        b.colour = run.colour();
-        run.forEachPoint(clip, [&](std::int32_t x, std::int32_t y) { b.points.push_back({x, y}); });
-        std::sort(b.points.begin(), b.points.end(), [](const PxPoint& p, const PxPoint& q) {
-            return std::pair(p.y, p.x) < std::pair(q.y, q.x);
-        });
-        b.points.erase(std::unique(b.points.begin(), b.points.end()), b.points.end());
-        run.forEachLine([&](std::uint32_t, const PxLine& l) {
-            // Only lines whose box, widened by the rounding pixel, meets the clip.
-            const PxRect box{std::min(l.x1, l.x2) - 1, std::min(l.y1, l.y2) - 1,
-                             std::max(l.x1, l.x2) + 2, std::max(l.y1, l.y2) + 2};
-            if (!intersect(box, clip).empty())
-                b.lines.push_back(l);
-        });
-        if (!b.points.empty() || !b.lines.empty())
-            out.push_back(std::move(b));
-    });
-    return out;
+DisplayList::DisplayList(std::int32_t width, std::int32_t height)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->resize(width, height);
+}
+DisplayList::~DisplayList() = default;
+DisplayList::DisplayList(DisplayList&&) noexcept = default;
+DisplayList& DisplayList::operator=(DisplayList&&) noexcept = default;
+
+void DisplayList::resize(std::int32_t width, std::int32_t height) {
+    impl_->resize(width, height);
+}
+std::int32_t DisplayList::width() const {
+    return impl_->width_;
+}
+std::int32_t DisplayList::height() const {
+    return impl_->height_;
+}
+void DisplayList::clear() {
+    impl_->clear();
+}
+bool DisplayList::empty() const {
+    return impl_->empty();
+}
+void DisplayList::addPoint(std::int64_t x, std::int64_t y, Rgb colour) {
+    impl_->addPoint(x, y, colour);
+}
+void DisplayList::addLine(double x1, double y1, double x2, double y2, Rgb colour) {
+    impl_->addLine(x1, y1, x2, y2, colour);
+}
+void DisplayList::addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at,
+                             std::array<Rgb, 2> colours) {
+    impl_->addLineSet(std::move(draws), std::move(at), colours);
+}
+DisplayList::Stats DisplayList::stats() const {
+    return impl_->stats();
+}
+void DisplayList::forEachRun(const PxRect& area, RunVisitor f) const {
+    impl_->forEachRun(area, f);
+}
+void DisplayList::forEachRun(RunVisitor f) const {
+    impl_->forEachRun(f);
+}
+void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
+                            std::ptrdiff_t stride) const {
+    impl_->paintInto(area, pixels, stride);
+}
+std::size_t DisplayList::lineCount() const {
+    return impl_->lines_.size();
+}
+
+Rgb DisplayList::Run::colour() const {
+    return data_.colour;
+}
+void DisplayList::Run::forEachPoint(const PxRect& clip,
+                                    FunctionRef<void(std::int32_t, std::int32_t)> f) const {
+    Impl::forEachPoint(cell_, data_, clip, f);
+}
+void DisplayList::Run::forEachPoint(FunctionRef<void(std::int32_t, std::int32_t)> f) const {
+    const std::int64_t ox = static_cast<std::int64_t>(cell_.cx) << kCellShift;
+    const std::int64_t oy = static_cast<std::int64_t>(cell_.cy) << kCellShift;
+    Impl::forEachPoint(cell_, data_, PxRect{ox, oy, ox + kCellSize, oy + kCellSize}, f);
+}
+void DisplayList::Run::forEachLine(FunctionRef<void(std::uint32_t, const PxLine&)> f) const {
+    if (own_) {
+        for (const auto& l : *own_)
+            f(kUnstored, l);
+        return;
+    }
+    for (auto i : data_.lines)
+        f(i, list_.lines_[i]);
 }
 
 } // namespace quenmarsh::view

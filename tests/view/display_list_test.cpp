@@ -23,9 +23,39 @@ constexpr Rgb kGreen = rgb(0, 128, 0);
 
 using Key = std::tuple<int, int>;
 
+// What touches `area` as a painter gets it through forEachRun, per cell in
+// drawing order: each run's distinct points inside the cell's clip, and its
+// lines whose box, widened by the rounding pixel, meets the clip.
+struct Batch {
+    PxRect clip;
+    Rgb colour = 0;
+    std::vector<PxPoint> points;
+    std::vector<PxLine> lines;
+};
+std::vector<Batch> batchesIn(const DisplayList& list, const PxRect& area) {
+    std::vector<Batch> out;
+    list.forEachRun(area, [&](const PxRect& clip, const DisplayList::Run& run) {
+        Batch b{clip, run.colour(), {}, {}};
+        run.forEachPoint(clip, [&](std::int32_t x, std::int32_t y) { b.points.push_back({x, y}); });
+        std::sort(b.points.begin(), b.points.end(), [](const PxPoint& p, const PxPoint& q) {
+            return std::pair(p.y, p.x) < std::pair(q.y, q.x);
+        });
+        b.points.erase(std::unique(b.points.begin(), b.points.end()), b.points.end());
+        run.forEachLine([&](std::uint32_t, const PxLine& l) {
+            const PxRect box{std::min(l.x1, l.x2) - 1, std::min(l.y1, l.y2) - 1,
+                             std::max(l.x1, l.x2) + 2, std::max(l.y1, l.y2) + 2};
+            if (!intersect(box, clip).empty())
+                b.lines.push_back(l);
+        });
+        if (!b.points.empty() || !b.lines.empty())
+            out.push_back(std::move(b));
+    });
+    return out;
+}
+
 std::set<Key> pointsIn(const DisplayList& list, const PxRect& area) {
     std::set<Key> out;
-    for (const auto& b : list.query(area))
+    for (const auto& b : batchesIn(list, area))
         for (const auto& p : b.points)
             out.insert({p.x, p.y});
     return out;
@@ -33,7 +63,7 @@ std::set<Key> pointsIn(const DisplayList& list, const PxRect& area) {
 
 std::set<std::tuple<int, int, int, int>> linesIn(const DisplayList& list, const PxRect& area) {
     std::set<std::tuple<int, int, int, int>> out;
-    for (const auto& b : list.query(area))
+    for (const auto& b : batchesIn(list, area))
         for (const auto& l : b.lines)
             out.insert({l.x1, l.y1, l.x2, l.y2});
     return out;
@@ -76,7 +106,7 @@ int differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32
 
 } // namespace
 
-TEST(DisplayList, QueryReturnsOnlyWhatTouchesTheRect) {
+TEST(DisplayList, RunsInAnAreaHoldOnlyWhatTouchesIt) {
     DisplayList list(4000, 3000);
     list.addPoint(10, 10, kBlue);
     list.addPoint(1000, 1000, kBlue);
@@ -100,11 +130,11 @@ TEST(DisplayList, QueryReturnsOnlyWhatTouchesTheRect) {
     EXPECT_TRUE(pointsIn(list, PxRect{11, 11, 990, 990}).empty());
     EXPECT_EQ(pointsIn(list, PxRect{3990, 2990, 5000, 5000}), (std::set<Key>{{3999, 2999}}));
     // Only the cells under the rect are visited.
-    for (const auto& b : list.query(middle)) {
+    for (const auto& b : batchesIn(list, middle)) {
         EXPECT_GE(b.clip.left, 990);
         EXPECT_LE(b.clip.right, 1010);
     }
-    EXPECT_TRUE(list.query(PxRect{5000, 5000, 6000, 6000}).empty());
+    EXPECT_TRUE(batchesIn(list, PxRect{5000, 5000, 6000, 6000}).empty());
 }
 
 TEST(DisplayList, RunsKeepTheDrawingOrderPerCell) {
@@ -113,7 +143,7 @@ TEST(DisplayList, RunsKeepTheDrawingOrderPerCell) {
     list.addLine(0, 5, 20, 5, kGreen); // over the point
     list.addPoint(6, 5, kBlue);        // over the line
     list.addPoint(7, 5, kBlue);
-    const auto batches = list.query(PxRect{0, 0, 30, 30});
+    const auto batches = batchesIn(list, PxRect{0, 0, 30, 30});
     ASSERT_EQ(batches.size(), 3u);
     EXPECT_EQ(batches[0].colour, kBlue);
     EXPECT_EQ(batches[0].points, (std::vector<PxPoint>{{5, 5}}));
@@ -146,14 +176,14 @@ TEST(DisplayList, ExactRepeatsCollapseOnlyWhileNothingElseCoversTheCell) {
     s = list.stats();
     EXPECT_EQ(s.linesKept, 1u);
     EXPECT_GT(s.lineRefs, refs);
-    const auto batches = list.query(PxRect{0, 0, 50, 50});
+    const auto batches = batchesIn(list, PxRect{0, 0, 50, 50});
     ASSERT_EQ(batches.size(), 3u);
     EXPECT_EQ(batches[2].colour, kGreen);
 
     // And a blue point drawn after green is not the same as before it.
     list.addPoint(300, 300, kGreen);
     list.addPoint(300, 300, kBlue);
-    const auto here = list.query(PxRect{300, 300, 301, 301});
+    const auto here = batchesIn(list, PxRect{300, 300, 301, 301});
     ASSERT_EQ(here.size(), 3u);
     EXPECT_EQ(here.back().colour, kBlue);
 }
@@ -202,7 +232,7 @@ TEST(DisplayList, WhatFallsOffTheCanvas) {
 
     list.clear();
     EXPECT_TRUE(list.empty());
-    EXPECT_TRUE(list.query(PxRect{0, 0, 1000, 800}).empty());
+    EXPECT_TRUE(batchesIn(list, PxRect{0, 0, 1000, 800}).empty());
 }
 
 TEST(DisplayList, ResizeKeepsWhatStillFits) {
@@ -370,12 +400,12 @@ TEST(DisplayList, LongLinesKeepTheirPlaceInTheDrawingOrder) {
     }
 }
 
-TEST(DisplayList, LinesAddedTogetherPaintAsLinesAddedOneByOne) {
+TEST(DisplayList, LinesAddedTogetherAsSetsPaintAsLinesAddedOneByOne) {
     // Long and short lines, ends far off the canvas, repeats in the same and
-    // in other colours, in batches of every size (some large enough to be
-    // placed on two threads and in several slices) with points between them:
-    // every area paints as the draws in order paint it. A short line drawn
-    // again after a long line crossed it must show on top again.
+    // in the other colour, in batches of every size handed over together as
+    // line sets (some in several sets), with points between them: every area
+    // paints as the draws in order paint it. A short line drawn again after a
+    // long line crossed it must show on top again.
     constexpr Rgb kRed = rgb(200, 0, 0);
     const std::int32_t w = 30000, h = 20000;
     DisplayList together(w, h), oneByOne(w, h);
@@ -384,14 +414,16 @@ TEST(DisplayList, LinesAddedTogetherPaintAsLinesAddedOneByOne) {
     std::uniform_real_distribution<double> x(-2000, w + 2000), y(-2000, h + 2000), far(-4e6, 4e6);
     std::uniform_int_distribution<int> pick(0, 9);
     const Rgb colours[] = {kBlue, kGreen, kRed};
+    const std::array<Rgb, 2> setColours{kBlue, kGreen}; // a set's lines are in one of two
     for (const std::size_t batch : {1, 7, 5000, 40000, 3, 70000, 2, 12000}) {
         const std::size_t first = ops.size();
         for (std::size_t i = 0; i < batch; ++i) {
-            const Rgb c = colours[pick(rng) % 3];
+            const Rgb c = setColours[pick(rng) % 2];
             if (pick(rng) < 2 && !ops.empty()) {
-                Draw again = ops[std::uniform_int_distribution<std::size_t>(0, ops.size() - 1)(rng)];
+                Draw again =
+                    ops[std::uniform_int_distribution<std::size_t>(0, ops.size() - 1)(rng)];
                 again.line = true;
-                again.colour = pick(rng) < 5 ? again.colour : c;
+                again.colour = pick(rng) < 5 && again.colour != kRed ? again.colour : c;
                 ops.push_back(again);
                 continue;
             }
@@ -403,11 +435,20 @@ TEST(DisplayList, LinesAddedTogetherPaintAsLinesAddedOneByOne) {
             else
                 ops.push_back({true, x1, y1, x1 + d(rng), y1 + d(rng), c});
         }
-        together.addLines(batch, [&](std::size_t i, double& x1, double& y1, double& x2, double& y2) {
-            const Draw& op = ops[first + i];
-            x1 = op.x1, y1 = op.y1, x2 = op.x2, y2 = op.y2;
-            return op.colour;
-        });
+        // Each draw between two points of its own.
+        for (std::size_t from = first; from < ops.size(); from += kPackedPoints / 2) {
+            const std::size_t n = std::min(kPackedPoints / 2, ops.size() - from);
+            auto draws = std::make_shared<PackedDrawTable>();
+            std::vector<DisplayList::PixelSpot> at(kPackedPoints);
+            for (std::size_t i = 0; i < n; ++i) {
+                const Draw& op = ops[from + i];
+                at[2 * i] = {op.x1, op.y1};
+                at[2 * i + 1] = {op.x2, op.y2};
+                draws->push_back(std::uint32_t(2 * i) << 16 | std::uint32_t(2 * i + 1) << 1 |
+                                 (op.colour == setColours[1] ? 1u : 0u));
+            }
+            together.addLineSet(std::move(draws), at, setColours);
+        }
         for (std::size_t i = first; i < ops.size(); ++i)
             oneByOne.addLine(ops[i].x1, ops[i].y1, ops[i].x2, ops[i].y2, ops[i].colour);
         // A few points over them.
@@ -418,7 +459,10 @@ TEST(DisplayList, LinesAddedTogetherPaintAsLinesAddedOneByOne) {
             oneByOne.addPoint(std::int64_t(p.x1), std::int64_t(p.y1), p.colour);
         }
     }
-    ASSERT_GT(together.stats().longDraws, 50000u);
+    ASSERT_GT(oneByOne.stats().longDraws, 50000u);
+    ASSERT_EQ(
+        together.stats().setDraws,
+        std::size_t(std::count_if(ops.begin(), ops.end(), [](const Draw& d) { return d.line; })));
 
     std::uniform_int_distribution<int> ax(0, w - 700), ay(0, h - 500);
     std::vector<PxRect> areas{{0, 0, 641, 489}, {w - 641, h - 489, w, h}};
@@ -432,8 +476,9 @@ TEST(DisplayList, LinesAddedTogetherPaintAsLinesAddedOneByOne) {
         for (const DisplayList* list : {&together, &oneByOne}) {
             std::vector<std::uint32_t> painted(truth.size(), 0);
             list->paintInto(area, painted.data(), aw);
-            EXPECT_EQ(differing(painted, truth), 0) << (list == &together ? "together " : "one by one ") << area.left
-                                 << "," << area.top;
+            EXPECT_EQ(differing(painted, truth), 0)
+                << (list == &together ? "together " : "one by one ") << area.left << ","
+                << area.top;
         }
     }
 }
@@ -476,7 +521,8 @@ TEST(DisplayList, LineSetsPaintAsTheirLinesAddedOneByOne) {
         std::uniform_int_distribution<std::uint32_t> vertex(0, 3000);
         for (std::size_t i = 0; i < c.pairs; ++i)
             draws->push_back(vertex(rng) << 16 | vertex(rng) << 1 | (pick(rng) < 30 ? 1u : 0u));
-        const auto addSet = [&](const PackedLineDraws& d, const std::vector<DisplayList::PixelSpot>& at,
+        const auto addSet = [&](const PackedLineDraws& d,
+                                const std::vector<DisplayList::PixelSpot>& at,
                                 std::array<Rgb, 2> two) {
             sets.addLineSet(d, at, two);
             for (const std::uint32_t k : *d) {
@@ -521,16 +567,18 @@ TEST(DisplayList, LineSetsPaintAsTheirLinesAddedOneByOne) {
             const auto aw = area.right - area.left, ah = area.bottom - area.top;
             if (aw * ah > 1000000)
                 continue;
-            const auto paintTo = [&](std::vector<std::uint32_t>& px, const PxRect& clip, Rgb colour) {
+            const auto paintTo = [&](std::vector<std::uint32_t>& px, const PxRect& clip,
+                                     Rgb colour) {
                 return [&px, &area, aw, clip, colour](int qx, int qy) {
                     if (clip.contains(qx, qy))
-                        px[std::size_t((qy - area.top) * aw + (qx - area.left))] = 0xFF000000u | colour;
+                        px[std::size_t((qy - area.top) * aw + (qx - area.left))] =
+                            0xFF000000u | colour;
                 };
             };
             const auto truth = paintedInOrder(ops, area, c.w, c.h);
             std::vector<std::uint32_t> painted(truth.size(), 0), batches(truth.size(), 0);
             sets.paintInto(area, painted.data(), aw);
-            for (const auto& b : sets.query(area)) {
+            for (const auto& b : batchesIn(sets, area)) {
                 for (const auto& l : b.lines)
                     forEachLinePixel(l, b.clip, paintTo(batches, b.clip, b.colour));
                 for (const auto& p : b.points)
@@ -602,7 +650,8 @@ TEST(DisplayList, MillionsOfSetDrawsPaintFromTheLatestBack) {
     std::vector<DisplayList::PixelSpot> walk(kPackedPoints);
     double px = 400, py = 350;
     for (auto& p : walk) {
-        px = std::clamp(px + step(rng), 0.0, 800.0), py = std::clamp(py + step(rng), 0.0, double(h));
+        px = std::clamp(px + step(rng), 0.0, 800.0),
+        py = std::clamp(py + step(rng), 0.0, double(h));
         p = {px, py};
     }
     auto many = std::make_shared<PackedDrawTable>();
@@ -754,10 +803,10 @@ TEST(PictureSurface, LineSetsSetThePixelsOfTheirLinesDrawnOneByOne) {
     struct Case {
         const char* what;
         std::int32_t w, h;
-        int draws;       // over three parts
-        float reach;     // of a line, in canvas units (the square is 100 wide)
-        int colours;     // of points drawn before the set
-        bool details;    // whether some draws are in the second colour
+        int draws;           // over three parts
+        float reach;         // of a line, in canvas units (the square is 100 wide)
+        int colours;         // of points drawn before the set
+        bool details;        // whether some draws are in the second colour
         bool inside = false; // every point within a diamond in the middle
     };
     for (const Case c : {Case{"two threads", 120, 90, 140000, 120, 3, true},
@@ -774,10 +823,10 @@ TEST(PictureSurface, LineSetsSetThePixelsOfTheirLinesDrawnOneByOne) {
         const int points = 400, cornerPoints = 20;
         for (int k = 0; k < points; ++k) {
             const auto x = on(rng), y = on(rng);
-            at[std::size_t(k)] = k % 50 == 7    ? Surface::Spot{x * 3e4f, -y * 2e4f}
-                                 : k == 11       ? Surface::Spot{std::nanf(""), y}
-                                 : k % 2 == 0    ? Surface::Spot{x, y}
-                                                 : Surface::Spot{x + step(rng), y + step(rng)};
+            at[std::size_t(k)] = k % 50 == 7  ? Surface::Spot{x * 3e4f, -y * 2e4f}
+                                 : k == 11    ? Surface::Spot{std::nanf(""), y}
+                                 : k % 2 == 0 ? Surface::Spot{x, y}
+                                              : Surface::Spot{x + step(rng), y + step(rng)};
         }
         if (c.inside) {
             // No point off the picture, not even an unused one: the lines
@@ -828,8 +877,8 @@ TEST(PictureSurface, LineSetsSetThePixelsOfTheirLinesDrawnOneByOne) {
                                       std::copy(draws.begin() + std::ptrdiff_t(cut1 + first),
                                                 draws.begin() + std::ptrdiff_t(cut1 + last), out);
                                   }};
-        const Surface::LineSetPart parts[] = {{table(0, cut1), cut1, {}}, made,
-                                              {table(cut2, draws.size()), draws.size() - cut2, {}}};
+        const Surface::LineSetPart parts[] = {
+            {table(0, cut1), cut1, {}}, made, {table(cut2, draws.size()), draws.size() - cut2, {}}};
         set.drawLineSets(parts, at, colours);
         for (const std::uint32_t d : draws) {
             const auto a = at[d >> 16], b = at[(d >> 1) & 0x7FFF];
@@ -885,7 +934,8 @@ TEST(PictureSurface, LinesReachingIntoUnsetPixelsSetThem) {
         return Surface::LineSetPart{
             std::make_shared<const PackedDrawTable>(draws.begin() + std::ptrdiff_t(first),
                                                     draws.begin() + std::ptrdiff_t(last)),
-            last - first, {}};
+            last - first,
+            {}};
     };
     const Surface::LineSetPart parts[] = {table(0, early), table(early, draws.size())};
     set.drawLineSets(parts, at, colours);

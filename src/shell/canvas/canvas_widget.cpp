@@ -132,12 +132,6 @@ void CanvasWidget::drawLine(float x1, float y1, float x2, float y2, view::Rgb co
     changed();
 }
 
-void CanvasWidget::drawLines(std::span<const LineSeg> lines) {
-    model_.drawLines(lines);
-    if (!lines.empty())
-        changed();
-}
-
 void CanvasWidget::drawLineSet(const view::PackedLineDraws& draws, std::span<const Spot> at,
                                std::array<view::Rgb, 2> colours) {
     model_.drawLineSet(draws, at, colours);

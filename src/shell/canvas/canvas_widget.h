@@ -63,7 +63,6 @@ public:
     void applySquare(double left, double top, double right, double bottom) override;
     void setPoint(float x, float y, view::Rgb colour) override;
     void drawLine(float x1, float y1, float x2, float y2, view::Rgb colour) override;
-    void drawLines(std::span<const LineSeg> lines) override;
     void drawLineSet(const view::PackedLineDraws& draws, std::span<const Spot> at,
                      std::array<view::Rgb, 2> colours) override;
     bool keepsOnlyPixels() const override { return true; }

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Paints every frame of build/bin/frame_hashes (every drawing mode, detailed
+# and not, at home, zoomed in at two places and zoomed out, at two viewport
+# sizes) over the samples, the four capacity files and a sweep of generated
+# shapes, and either records the frames' hashes or compares them with those
+# recorded:
+#   bench/tools/compare_frames.sh [-b BUILD_DIR] record|check DIR
+# DIR keeps the generated files (DIR/files) and the hashes (DIR/hashes.txt).
+# Record with one build, change the canvas, check with the new build: any
+# frame that moved is listed, and the script fails. The files are made by
+# $GENERATOR (default: the build's own psdl).
+set -euo pipefail
+build=build
+if [ "${1:-}" = -b ]; then
+    build=$2
+    shift 2
+fi
+[ $# -eq 2 ] || { echo "usage: $0 [-b BUILD_DIR] record|check DIR" >&2; exit 2; }
+action=$1
+dir=$2
+frames=$build/bin/frame_hashes
+[ -x "$frames" ] || { echo "$0: no $frames: build first" >&2; exit 2; }
+. "$(dirname "$0")/shape_files.sh"
+shape_files "$dir/files" "${GENERATOR:-$build/bin/psdl}"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for file in "${files[@]}"; do
+    "$frames" "$file"
+done >"$work/hashes.txt"
+
+case $action in
+record)
+    cp "$work/hashes.txt" "$dir/hashes.txt"
+    echo "recorded $(wc -l <"$dir/hashes.txt") frames in $dir/hashes.txt"
+    ;;
+check)
+    if diff "$dir/hashes.txt" "$work/hashes.txt" >"$work/diff"; then
+        echo "all $(wc -l <"$dir/hashes.txt") frames identical"
+    else
+        echo "frames that moved:"
+        grep '^>' "$work/diff" | cut -c20-
+        exit 1
+    fi
+    ;;
+*)
+    echo "$0: record or check, not '$action'" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,30 @@
+# SPDX-License-Identifier: MIT
+# Sourced by the comparison scripts: the files every comparison runs over, the
+# samples, the four capacity files and a sweep of generated shapes (shared
+# rings, shifted cities). shape_files DIR GENERATOR makes the generated ones in
+# DIR (once) and sets `files` to every file's path.
+shape_files() {
+    local dir=$1 generator=$2 here city shape name
+    here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+    city="--vertices 50000 --polygons 2000 --textures 40"
+    local shapes=(
+        "stress:$city --seed 3 --stress"
+        "longlines:$city --seed 3 --stress --long-lines"
+        "varied:$city --seed 3 --stress --long-lines --detail-ring 500"
+        "scattered:$city --seed 3 --stress --scattered"
+        "rings5:$city --seed 5 --stress --shared-rings 5 --ring-size 7000"
+        "rings5pos:$city --seed 5 --stress --shared-rings 5 --ring-size 7000 --shift 4600"
+        "rings20neg:$city --seed 6 --stress --shared-rings 20 --ring-size 3000 --shift -9000"
+        "rings200:$city --seed 7 --stress --shared-rings 200 --ring-size 64"
+        "rings2000:$city --seed 8 --stress --shared-rings 2000 --ring-size 7000 --shift 100000"
+        "ringsfew:--vertices 300 --polygons 40 --textures 4 --seed 9 --stress --shared-rings 3 --ring-size 40"
+        "plain:--vertices 5000 --polygons 300 --textures 9 --seed 11 --shift -2000"
+    )
+    mkdir -p "$dir"
+    files=("$here/samples/small.psdl" "$here/samples/large.psdl")
+    for shape in "${shapes[@]}"; do
+        name=${shape%%:*}
+        [ -f "$dir/$name.psdl" ] || "$generator" generate ${shape#*:} "$dir/$name.psdl"
+        files+=("$dir/$name.psdl")
+    done
+}
