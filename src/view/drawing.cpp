@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "drawing.h"
+#include "fork_join.h"
 #include "pair_set.h"
 
 #include "number_text.h"
@@ -11,7 +12,6 @@
 #include <memory>
 #include <numeric>
 #include <span>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -110,7 +110,7 @@ std::int64_t halfOfTheWork(const TerrainDocument& doc, std::int64_t count) {
         const auto c = doc.countsOf(p);
         work += std::max(c.outlineCount, 0) + std::max(c.attributeCount, 0);
     }
-    if (work < 200000 || std::thread::hardware_concurrency() < 2)
+    if (work < static_cast<std::int64_t>(kWorthASecondThread))
         return count + 1;
     std::int64_t split = 1;
     for (std::int64_t sum = 0; split <= count && 2 * sum < work; ++split) {
@@ -130,9 +130,8 @@ void overHalves(const TerrainDocument& doc, std::int64_t count, Out& early, Out&
         work(1, count + 1, early);
         return;
     }
-    std::thread worker([&] { work(split, count + 1, late); });
-    work(1, split, early);
-    worker.join();
+    forkJoin(
+        true, [&] { work(1, split, early); }, [&] { work(split, count + 1, late); });
 }
 
 void polygonPointsOnce(const View& view, bool detailed) {
@@ -539,14 +538,18 @@ void lastDrawsOfHalves(const TerrainDocument& doc, const std::vector<char>& deta
     // them: the earlier half is kept whole rather than looked up draw by
     // draw.
     const bool filter = late.lookingUp && late.keyed && !late.keys.empty();
-    std::thread worker([&] { std::reverse(late.draws.begin(), late.draws.end()); });
     auto& d = early.draws;
-    std::reverse(d.begin(), d.end());
-    if (filter)
-        d.erase(std::remove_if(d.begin(), d.end(),
-                               [&](std::uint32_t k) { return late.keys.contains(keyOf(k)); }),
-                d.end());
-    worker.join();
+    forkJoin(
+        true,
+        [&] {
+            std::reverse(d.begin(), d.end());
+            if (filter)
+                d.erase(
+                    std::remove_if(d.begin(), d.end(),
+                                   [&](std::uint32_t k) { return late.keys.contains(keyOf(k)); }),
+                    d.end());
+        },
+        [&] { std::reverse(late.draws.begin(), late.draws.end()); });
 }
 
 // The last draw of each pair over the whole of Show Polygons, in drawing

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "picture_surface.h"
+#include "fork_join.h"
 #include "open_cells.h"
 #include "pair_set.h"
 
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <thread>
 #include <type_traits>
 
 namespace quenmarsh::view {
@@ -142,13 +142,13 @@ void PictureSurface::paintDraws(std::size_t first, std::size_t last) {
         steps += stepsOnPicture(batch_[i].line, width_, height_);
     const bool backward = steps >= 16 * std::int64_t{width_} * height_;
     const std::int64_t middle = height_ / 2;
-    if (last - first < 4096 || middle == 0) {
+    if (steps < static_cast<std::int64_t>(kWorthASecondThread) || middle == 0) {
         paintBand(first, last, 0, height_, backward);
         return;
     }
-    std::thread lower([&] { paintBand(first, last, middle, height_, backward); });
-    paintBand(first, last, 0, middle, backward);
-    lower.join();
+    forkJoin(
+        true, [&] { paintBand(first, last, 0, middle, backward); },
+        [&] { paintBand(first, last, middle, height_, backward); });
 }
 
 namespace {
@@ -521,7 +521,7 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
     // into the picture, the earlier one into a picture of its own, whose
     // pixels then go where the later half set none.
     const std::size_t pixels = indices_.size() + colours_.size();
-    if (total < 65536 || pixels * sizeof(T) > (std::size_t{16} << 20)) {
+    if (total < kWorthASecondThread || pixels * sizeof(T) > (std::size_t{16} << 20)) {
         OpenCells cells(width_, height_);
         paint(0, total, picture, cells, 0, height_);
         return;
@@ -581,9 +581,8 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
             paint(latest - filling, latest, picture + top * width_, cells, top, bottom);
         };
         OpenCells upper(width_, split), lower(width_, height_ - split);
-        std::thread other([&] { fill(split, height_, lower); });
-        fill(0, split, upper);
-        other.join();
+        forkJoin(
+            true, [&] { fill(0, split, upper); }, [&] { fill(split, height_, lower); });
         filled.merge(upper, 0);
         filled.merge(lower, split * width_);
         filled.settle();
@@ -594,9 +593,9 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
     const std::size_t middle = latest / 2;
     Pixels<T> earlierPicture(pixels);
     OpenCells earlier(filled), later(std::move(filled));
-    std::thread other([&] { paint(0, middle, earlierPicture.data(), earlier, 0, height_); });
-    paint(middle, latest, picture, later, 0, height_);
-    other.join();
+    forkJoin(
+        true, [&] { paint(middle, latest, picture, later, 0, height_); },
+        [&] { paint(0, middle, earlierPicture.data(), earlier, 0, height_); });
     const auto& mine = later.bits();
     const auto& theirs = earlier.bits();
     for (std::size_t k = 0; k < mine.size(); ++k)
