@@ -53,18 +53,9 @@ void Surface::drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at
                           std::array<Rgb, 2> colours) {
     if (!draws || at.size() < kPackedPoints)
         return;
-    constexpr std::size_t kSlice = 1 << 16;
-    std::vector<LineSeg> slice;
-    slice.reserve(std::min(kSlice, draws->size()));
-    for (std::size_t first = 0; first < draws->size(); first += kSlice) {
-        slice.clear();
-        const std::size_t last = std::min(draws->size(), first + kSlice);
-        for (std::size_t i = first; i < last; ++i) {
-            const std::uint32_t d = (*draws)[i];
-            const Spot a = at[d >> 16], b = at[(d >> 1) & 0x7FFF];
-            slice.push_back({a.x, a.y, b.x, b.y, colours[d & 1]});
-        }
-        drawLines(slice);
+    for (const std::uint32_t d : *draws) {
+        const Spot a = at[d >> 16], b = at[(d >> 1) & 0x7FFF];
+        drawLine(a.x, a.y, b.x, b.y, colours[d & 1]);
     }
 }
 

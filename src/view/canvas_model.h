@@ -28,16 +28,7 @@ public:
     virtual void applySquare(double left, double top, double right, double bottom) = 0;
     virtual void setPoint(float x, float y, Rgb colour) = 0;
     virtual void drawLine(float x1, float y1, float x2, float y2, Rgb colour) = 0;
-    // lines[0], lines[1], ... as drawLine would draw them one after another.
-    struct LineSeg {
-        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        Rgb colour = 0;
-    };
-    virtual void drawLines(std::span<const LineSeg> lines) {
-        for (const auto& l : lines)
-            drawLine(l.x1, l.y1, l.x2, l.y2, l.colour);
-    }
-    // Every draw of `draws` in order, as drawLines would draw them: draw d
+    // Every draw of `draws` in order, as drawLine would draw them: draw d
     // from at[d >> 16] to at[(d >> 1) & 0x7FFF] in colours[d & 1]. `at`
     // holds kPackedPoints points.
     struct Spot {
