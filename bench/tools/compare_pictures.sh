@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders every drawing mode, detailed and not, at two picture sizes and one
 # zoomed-in square, over the samples, the four capacity files and a sweep of
 # generated shapes (shared rings, shifted cities), and either records the
