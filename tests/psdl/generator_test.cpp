@@ -215,4 +215,49 @@ TEST(Generator, DetailRingSetsHowManyDetailVerticesAPolygonWalks) {
     }
 }
 
+TEST(Generator, SharedRingsAndAShiftMakeWhatTheySay) {
+    GeneratorOptions stress{5000, 300, 9, 4, true};
+    TerrainDocument plain;
+    const auto plainBytes = generateTerrain(stress);
+    ASSERT_TRUE(readTerrain(plainBytes, plain, {.onProgress = {}, .buildRows = false}).ok());
+
+    // A shift moves every vertex on both ground axes, and changes nothing else.
+    GeneratorOptions shifted = stress;
+    shifted.shift = -7000;
+    TerrainDocument moved;
+    ASSERT_TRUE(
+        readTerrain(generateTerrain(shifted), moved, {.onProgress = {}, .buildRows = false}).ok());
+    ASSERT_EQ(moved.vertexCount, plain.vertexCount);
+    for (std::int64_t v = 1; v <= plain.vertexCount; v += 7) {
+        const auto i = std::size_t(v);
+        EXPECT_EQ(moved.vertexX[i], plain.vertexX[i] - 7000) << v;
+        EXPECT_EQ(moved.vertexY[i], plain.vertexY[i] - 7000) << v;
+        EXPECT_EQ(moved.vertexZ[i], plain.vertexZ[i]) << v; // the height
+    }
+    EXPECT_EQ(moved.polygonCounts, plain.polygonCounts);
+
+    // R rings of at most N vertices: every outline walks one of them, so the
+    // outlines' pairs (their closing edges aside) are at most R N, and they
+    // come back in many polygons.
+    for (const auto& [rings, size] : {std::pair{1, 40}, std::pair{3, 500}}) {
+        GeneratorOptions shared = stress;
+        shared.sharedRings = rings;
+        shared.sharedRingSize = size;
+        const auto bytes = generateTerrain(shared);
+        EXPECT_EQ(bytes, generateTerrain(shared));
+        TerrainDocument doc;
+        ASSERT_TRUE(readTerrain(bytes, doc, {.onProgress = {}, .buildRows = false}).ok());
+        EXPECT_EQ(doc.polygonCounts, plain.polygonCounts);
+        std::set<std::pair<std::int32_t, std::int32_t>> pairs;
+        std::size_t drawn = 0;
+        for (std::int32_t p = 1; p <= doc.polygonCount; ++p) {
+            const PolygonCounts counts = doc.countsOf(p);
+            for (std::int32_t k = 1; k < counts.outlineCount; ++k, ++drawn)
+                pairs.emplace(doc.pointLists.at(p, k), doc.pointLists.at(p, k + 1));
+        }
+        EXPECT_LE(pairs.size(), std::size_t(rings * size)) << rings;
+        EXPECT_GT(drawn, 20 * pairs.size()) << rings;
+    }
+}
+
 } // namespace
