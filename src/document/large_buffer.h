@@ -4,14 +4,16 @@
 // Memory for the bulk of a file or a table.
 //
 // Fresh memory is slow to touch the first time on the machines we run on, a
-// page at a time. A block from a few hundred kilobytes up is therefore taken
-// from the system directly and in large pages where it offers them (only
-// advice: elsewhere it is ordinary memory), which makes filling it cost
-// little more than reading the same bytes. The system zeroes every byte of
-// a large page it hands out, so blocks up to a megabyte share large pages,
-// and blocks of a few megabytes given back are kept, up to a few dozen
-// megabytes, and handed out again with only what their last holder was
-// handed zeroed. Smaller blocks come from the heap.
+// page at a time: filling a plain heap block of tens of megabytes costs many
+// times reading the same bytes. A block from 128 kilobytes up is therefore
+// mapped from the system directly, rounded up to whole large pages and
+// starting on a large page boundary, with the advice to back it with large
+// pages (only advice: elsewhere it is ordinary memory). Filling it then costs
+// little more than reading the same bytes. Every block is mapped afresh and
+// given back to the system at once: the system hands out mapped pages zeroed,
+// and keeping blocks for reuse or sharing large pages among small blocks
+// showed no gain in whole loads and pictures. Smaller blocks come from the
+// heap.
 
 #include <cstddef>
 #include <cstdint>

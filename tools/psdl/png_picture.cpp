@@ -11,8 +11,6 @@
 #include <functional>
 #include <new>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 namespace psdltool {
 
@@ -40,9 +38,9 @@ std::size_t beginChunk(std::vector<std::uint8_t>& out, std::string_view type) {
 }
 
 void putRgb(std::vector<std::uint8_t>& out, std::uint32_t colour) {
-    out.insert(out.end(), {static_cast<std::uint8_t>(colour >> 16),
-                           static_cast<std::uint8_t>(colour >> 8),
-                           static_cast<std::uint8_t>(colour)});
+    out.insert(out.end(),
+               {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                static_cast<std::uint8_t>(colour)});
 }
 
 // A row of indices, Bits each, the leftmost pixel in a byte's highest bits.
@@ -62,18 +60,6 @@ template <int Bits> void packRow(std::span<const std::uint8_t> from, std::uint8_
         *to = static_cast<std::uint8_t>(byte);
     }
 }
-
-// From this many bytes of rows on, two threads compress half of them each.
-constexpr std::size_t kSplitFrom = std::size_t{64} << 10;
-
-// A piece of the rows, compressed.
-struct Piece {
-    quenmarsh::LargeBuffer room; // for as much as the rows could take
-    std::size_t size = 0;        // bytes of it written
-    std::uint32_t adler = 1;     // of the uncompressed bytes
-    std::size_t length = 0;      // uncompressed bytes
-    bool ok = false;
-};
 
 // The compressor's tables, a few hundred kilobytes, taken one after the
 // other from one block: fresh memory is slow to touch the first time, and a
@@ -101,11 +87,11 @@ private:
     std::size_t used_ = 0;
 };
 
-// Rows first..last - 1, each behind its filter byte, compressed as raw
-// deflate data: a sync flush at the end, or the final block when `final`.
-Piece deflateRows(std::size_t first, std::size_t last, std::size_t rowBytes,
-                  const std::function<void(std::size_t, std::uint8_t*)>& rowAt, bool final) {
-    Piece piece;
+// Rows 0..rows - 1, each behind its filter byte, compressed as one zlib
+// stream and put at the end of `out`. False when the compressor fails.
+bool deflateRows(std::size_t rows, std::size_t rowBytes,
+                 const std::function<void(std::size_t, std::uint8_t*)>& rowAt,
+                 std::vector<std::uint8_t>& out) {
     // Runs of one colour are what these pictures hold: run-length matches
     // alone find them, faster than a search for any match and about as
     // small.
@@ -114,31 +100,38 @@ Piece deflateRows(std::size_t first, std::size_t last, std::size_t rowBytes,
     z.zalloc = &Arena::take;
     z.zfree = &Arena::give;
     z.opaque = &arena;
-    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
-        return piece;
+    if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
+        return false;
+    const struct End {
+        z_stream& z;
+        ~End() { deflateEnd(&z); }
+    } end{z};
     std::vector<std::uint8_t> row(rowBytes + 1, 0);
-    piece.length = (last - first) * row.size();
-    // Room for the worst case and the flush's few bytes, touched only as
-    // far as it is written.
-    piece.room = quenmarsh::LargeBuffer(::deflateBound(&z, static_cast<uLong>(piece.length)) + 16);
-    z.next_out = piece.room.data();
-    z.avail_out = static_cast<uInt>(piece.room.size());
-    bool ok = true;
-    for (std::size_t y = first; ok && y < last; ++y) {
+    // Room for the worst case, taken at once but touched only as far as it
+    // is written.
+    out.reserve(out.size() + ::deflateBound(&z, static_cast<uLong>(rows * row.size())) + 64);
+    std::uint8_t piece[std::size_t{64} << 10];
+    // Compresses what is in z.next_in, and what `flush` asks for, onto out.
+    const auto drain = [&](int flush) {
+        int status = Z_OK;
+        do {
+            z.next_out = piece;
+            z.avail_out = sizeof piece;
+            status = deflate(&z, flush);
+            if (status == Z_STREAM_ERROR)
+                return false;
+            out.insert(out.end(), piece, z.next_out);
+        } while (z.avail_out == 0);
+        return z.avail_in == 0 && (flush != Z_FINISH || status == Z_STREAM_END);
+    };
+    for (std::size_t y = 0; y < rows; ++y) {
         rowAt(y, row.data() + 1);
-        piece.adler = static_cast<std::uint32_t>(
-            ::adler32(piece.adler, row.data(), static_cast<uInt>(row.size())));
         z.next_in = row.data();
         z.avail_in = static_cast<uInt>(row.size());
-        ok = deflate(&z, Z_NO_FLUSH) == Z_OK && z.avail_in == 0;
+        if (!drain(Z_NO_FLUSH))
+            return false;
     }
-    if (ok)
-        ok = deflate(&z, final ? Z_FINISH : Z_SYNC_FLUSH) == (final ? Z_STREAM_END : Z_OK) &&
-             z.avail_out > 0;
-    piece.size = piece.room.size() - z.avail_out;
-    deflateEnd(&z);
-    piece.ok = ok;
-    return piece;
+    return drain(Z_FINISH);
 }
 
 // The whole file. rowAt(y, samples) fills row y's rowBytes bytes of samples;
@@ -161,55 +154,15 @@ pngFile(std::int32_t width, std::int32_t height, std::span<const std::uint32_t> 
             putRgb(out, c);
         endChunk(out, at);
     }
-
-    // The rows in pieces, one a thread, each compressed on its own; a
-    // piece ends on a byte boundary (a sync flush) so that the next one's
-    // blocks can follow it, as one zlib stream.
-    const auto rows = static_cast<std::size_t>(height);
-    const std::size_t pieces = rows * (rowBytes + 1) >= kSplitFrom ? 2 : 1;
-    std::vector<Piece> packed(pieces);
-    // Out of memory leaves a piece not ok, on any thread.
-    const auto compress = [&](std::size_t k) noexcept {
-        try {
-            packed[k] = deflateRows(rows * k / pieces, rows * (k + 1) / pieces, rowBytes, rowAt,
-                                    k + 1 == pieces);
-        } catch (const std::bad_alloc&) {
-            packed[k].ok = false;
-        }
-    };
-    {
-        std::vector<std::thread> threads;
-        for (std::size_t k = 1; k < pieces; ++k) {
-            try {
-                threads.emplace_back(compress, k);
-            } catch (const std::system_error&) {
-                compress(k); // no thread to be had: here, then
-            }
-        }
-        compress(0);
-        for (auto& t : threads)
-            t.join();
-    }
-    std::size_t size = 0;
-    for (const auto& piece : packed) {
-        if (!piece.ok)
-            return std::nullopt;
-        size += piece.size;
-    }
-    out.reserve(out.size() + size + 64);
     at = beginChunk(out, "IDAT");
-    // zlib's header: deflate with a window of 32 KB, compressed for speed,
-    // and the check that makes the pair a multiple of 31.
-    constexpr unsigned kMethod = 0x78;
-    out.insert(out.end(), {std::uint8_t(kMethod), std::uint8_t(31 - (kMethod << 8) % 31)});
-    std::uint32_t adler = packed[0].adler;
-    for (std::size_t k = 0; k < pieces; ++k) {
-        out.insert(out.end(), packed[k].room.data(), packed[k].room.data() + packed[k].size);
-        if (k > 0)
-            adler = static_cast<std::uint32_t>(
-                ::adler32_combine(adler, packed[k].adler, static_cast<z_off_t>(packed[k].length)));
+    // Out of memory while compressing is a picture that could not be
+    // encoded.
+    try {
+        if (!deflateRows(static_cast<std::size_t>(height), rowBytes, rowAt, out))
+            return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
     }
-    put32(out, adler);
     endChunk(out, at);
     endChunk(out, beginChunk(out, "IEND"));
     return out;
@@ -233,15 +186,25 @@ std::optional<std::vector<std::uint8_t>> encodeIndexedPng(std::span<const std::u
     const auto w = static_cast<std::size_t>(width);
     // As few bits an index as the palette allows: the less there is to
     // compress, the sooner it is done.
-    const int bits = palette.size() <= 2 ? 1 : palette.size() <= 4 ? 2 : palette.size() <= 16 ? 4 : 8;
+    const int bits = palette.size() <= 2    ? 1
+                     : palette.size() <= 4  ? 2
+                     : palette.size() <= 16 ? 4
+                                            : 8;
     const std::size_t rowBytes = (w * static_cast<std::size_t>(bits) + 7) / 8;
     return pngFile(width, height, palette, bits, rowBytes, [&](std::size_t y, std::uint8_t* row) {
         const auto from = indices.subspan(y * w, w);
         switch (bits) {
-        case 1: packRow<1>(from, row); break;
-        case 2: packRow<2>(from, row); break;
-        case 4: packRow<4>(from, row); break;
-        default: std::memcpy(row, from.data(), w);
+        case 1:
+            packRow<1>(from, row);
+            break;
+        case 2:
+            packRow<2>(from, row);
+            break;
+        case 4:
+            packRow<4>(from, row);
+            break;
+        default:
+            std::memcpy(row, from.data(), w);
         }
     });
 }
