@@ -230,8 +230,8 @@ struct DisplayList::Impl {
     void addLine(double x1, double y1, double x2, double y2, Rgb colour);
     void addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at, std::array<Rgb, 2> colours);
     Stats stats() const;
-    template <class F> void forEachRun(const PxRect& area, F&& f) const;
-    template <class F> void forEachRun(F&& f) const;
+    void forEachRun(const PxRect& area, RunVisitor f) const;
+    void forEachRun(RunVisitor f) const;
     void paintInto(const PxRect& area, std::uint32_t* pixels, std::ptrdiff_t stride) const;
     // f(x, y) for the pixels of a cell's run inside `clip`.
     template <class F>
@@ -312,9 +312,8 @@ struct DisplayList::Impl {
                       std::size_t to) const;
     // f(clip, run) for cell (cx, cy), its runs merged by drawing order with
     // those of `near` that may show in it.
-    template <class F>
     void visitCell(std::int32_t cx, std::int32_t cy, const PxRect& clip,
-                   const std::vector<NearDraw>& near, F& f) const;
+                   const std::vector<NearDraw>& near, RunVisitor f) const;
 
     RunData& lastRun(std::int32_t cx, std::int32_t cy, Rgb colour);
     Cell* cellAt(std::int32_t cx, std::int32_t cy);
@@ -357,8 +356,8 @@ struct DisplayList::Impl {
 };
 
 template <class F>
-void DisplayList::Impl::Impl::forEachPoint(const Cell& cell_, const RunData& data_,
-                                           const PxRect& clip, F&& f) {
+void DisplayList::Impl::forEachPoint(const Cell& cell_, const RunData& data_, const PxRect& clip,
+                                     F&& f) {
     const std::int64_t ox = static_cast<std::int64_t>(cell_.cx) << kCellShift;
     const std::int64_t oy = static_cast<std::int64_t>(cell_.cy) << kCellShift;
     const PxRect local =
@@ -390,9 +389,8 @@ void DisplayList::Impl::Impl::forEachPoint(const Cell& cell_, const RunData& dat
     }
 }
 
-template <class F>
 void DisplayList::Impl::visitCell(std::int32_t cx, std::int32_t cy, const PxRect& clip,
-                                  const std::vector<NearDraw>& near, F& f) const {
+                                  const std::vector<NearDraw>& near, RunVisitor f) const {
     const Cell* cell = cellAt(cx, cy);
     if (near.empty()) {
         if (cell)
@@ -430,7 +428,7 @@ void DisplayList::Impl::visitCell(std::int32_t cx, std::int32_t cy, const PxRect
     longUntil(std::numeric_limits<std::uint32_t>::max());
 }
 
-template <class F> void DisplayList::Impl::forEachRun(const PxRect& area, F&& f) const {
+void DisplayList::Impl::forEachRun(const PxRect& area, RunVisitor f) const {
     const PxRect a = intersect(area, PxRect{0, 0, width_, height_});
     if (a.empty() || empty())
         return;
@@ -450,7 +448,7 @@ template <class F> void DisplayList::Impl::forEachRun(const PxRect& area, F&& f)
     }
 }
 
-template <class F> void DisplayList::Impl::forEachRun(F&& f) const {
+void DisplayList::Impl::forEachRun(RunVisitor f) const {
     for (const auto& cell : cells_) {
         const std::int64_t ox = static_cast<std::int64_t>(cell.cx) << kCellShift;
         const std::int64_t oy = static_cast<std::int64_t>(cell.cy) << kCellShift;
