@@ -94,6 +94,7 @@ bool LineSteps::start(const PxLine& l, const PxRect& clip, const Raster& raster)
     // shrinks.
     s_ = da == 0 ? 0 : db < 0 ? den - 1 - r : r;
     den_ = den;
+    perDen_ = 1.0 / double(den);
     const std::ptrdiff_t row = raster.stride;
     along_ = xMajor_ ? 1 : row;
     across_ = sign_ * (xMajor_ ? row : 1);
@@ -140,7 +141,7 @@ void LineSteps::seek(const LineSteps& begin, std::int64_t k) {
     // The moves across in floating point, then mended where that is one off
     // (the lines a picture or canvas steps are short enough for that).
     const std::int64_t t = begin.s_ + k * begin.grow_;
-    auto moves = static_cast<std::int64_t>(double(t) / double(begin.den_));
+    auto moves = static_cast<std::int64_t>(double(t) * begin.perDen_);
     std::int64_t s = t - moves * begin.den_;
     if (s < 0)
         --moves, s += begin.den_;

@@ -123,7 +123,7 @@ public:
     // How far pixel k (counted from the next one) lies across the line from
     // the next one, give or take one: worked out in floating point.
     std::int64_t movesAt(std::int64_t k) const {
-        return static_cast<std::int64_t>(double(s_ + k * grow_) * (1.0 / double(den_)));
+        return static_cast<std::int64_t>(double(s_ + k * grow_) * perDen_);
     }
     // The pixels k = from..to (counted from the next one) whose place across
     // the line lies within lo..hi; from > to when there are none. Only
@@ -140,6 +140,7 @@ private:
     std::int64_t s_ = 0;
     std::int64_t grow_ = 0;
     std::int64_t den_ = 1;
+    double perDen_ = 1; // 1 / den_, worked out once
     std::ptrdiff_t along_ = 0;
     std::ptrdiff_t across_ = 0;
     std::int64_t a_ = 0; // the next pixel's place along the longer axis
