@@ -266,10 +266,11 @@ void paintFrame(benchmark::State& st, Input in, Mode m, Frame f, bool culled) {
 void drawList(benchmark::State& st, Input in, Mode m, bool firstTime) {
     std::unique_ptr<TerrainDocument> copy;
     view::CanvasModel kept = editorCanvas();
+    // The editor's one view state, which keeps what a redraw can use again.
+    view::ViewState keptState;
     if (!firstTime) {
         // The drawing before this redraw, which leaves the canvas its memory.
-        view::ViewState state;
-        draw(input(in), m, kept, state);
+        draw(input(in), m, kept, keptState);
     }
     for (auto _ : st) {
         st.PauseTiming();
@@ -279,8 +280,8 @@ void drawList(benchmark::State& st, Input in, Mode m, bool firstTime) {
         st.ResumeTiming();
         view::CanvasModel fresh = firstTime ? editorCanvas() : view::CanvasModel();
         view::CanvasModel& canvas = firstTime ? fresh : kept;
-        view::ViewState state;
-        draw(doc, m, canvas, state);
+        view::ViewState freshState;
+        draw(doc, m, canvas, firstTime ? freshState : keptState);
         st.PauseTiming();
         counters(st, canvas.displayList());
         canvas.clear();
