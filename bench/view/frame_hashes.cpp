@@ -20,6 +20,7 @@
 // of in3-a/b again (notch3-a/b).
 
 #include "drawing.h"
+#include "drawing_modes.h"
 #include "navigation.h"
 #include "psdl_reader.h"
 
@@ -32,33 +33,12 @@
 #include <vector>
 
 using namespace quenmarsh;
+using namespace quenmarsh::bench;
 
 namespace {
 
 constexpr int kViewportW = 641;
 constexpr int kViewportH = 489;
-
-struct Host final : view::ViewHost {
-    bool master = false;
-    bool detailedView() override { return master; }
-};
-
-enum class Mode { VertexPoints, PolygonPoints, PolygonPointsDetailed, Polygons, PolygonsDetailed };
-const char* name(Mode m) {
-    switch (m) {
-    case Mode::VertexPoints:
-        return "vertex-points";
-    case Mode::PolygonPoints:
-        return "polygon-points";
-    case Mode::PolygonPointsDetailed:
-        return "polygon-points-detailed";
-    case Mode::Polygons:
-        return "show-polygons";
-    case Mode::PolygonsDetailed:
-        return "show-polygons-detailed";
-    }
-    return "";
-}
 
 std::uint64_t fnv1a(const std::vector<std::uint32_t>& pixels) {
     std::uint64_t h = 0xcbf29ce484222325ull;
@@ -130,14 +110,13 @@ int main(int argc, char** argv) {
     const std::int64_t homeTop = -view::unitsToPixels(bars.vbar.value, scale.y);
     const struct { int w, h; } sizes[] = {{800, 600}, {333, 257}};
 
-    for (Mode m : {Mode::VertexPoints, Mode::PolygonPoints, Mode::PolygonPointsDetailed,
-                   Mode::Polygons, Mode::PolygonsDetailed}) {
+    for (Mode m : kModes) {
         view::CanvasModel canvas(side(scale.x), side(scale.y));
         Selection sel;
         sel.documentLoaded = true;
         view::ViewState state;
         Host host;
-        host.master = m == Mode::PolygonPointsDetailed || m == Mode::PolygonsDetailed;
+        host.master = detailed(m);
         const view::View v{doc, sel, state, canvas, host};
         view::startLoading(state);
         view::finishLoading(v);

@@ -22,6 +22,7 @@
 
 #include "display_list_painter.h"
 #include "drawing.h"
+#include "drawing_modes.h"
 #include "picture_surface.h"
 #include "psdl_reader.h"
 #include "terrain_generator.h"
@@ -42,6 +43,7 @@
 #include <string>
 
 using namespace quenmarsh;
+using namespace quenmarsh::bench;
 
 namespace {
 
@@ -100,31 +102,6 @@ const TerrainDocument& input(Input in) {
     }
     return *slot;
 }
-
-enum class Mode { VertexPoints, PolygonPoints, PolygonPointsDetailed, Polygons, PolygonsDetailed };
-const char* name(Mode m) {
-    switch (m) {
-    case Mode::VertexPoints:
-        return "vertex-points";
-    case Mode::PolygonPoints:
-        return "polygon-points";
-    case Mode::PolygonPointsDetailed:
-        return "polygon-points-detailed";
-    case Mode::Polygons:
-        return "show-polygons";
-    case Mode::PolygonsDetailed:
-        return "show-polygons-detailed";
-    }
-    return "";
-}
-bool detailed(Mode m) {
-    return m == Mode::PolygonPointsDetailed || m == Mode::PolygonsDetailed;
-}
-
-struct Host final : view::ViewHost {
-    bool master = false;
-    bool detailedView() override { return master; }
-};
 
 // The canvas as the editor has it: 3000 x 3000 viewport units over a
 // 641 x 489 pixel viewport.
@@ -355,13 +332,11 @@ void zoomStep(benchmark::State& st, Input in, Mode m) {
 }
 
 void registerAll() {
-    const Mode modes[] = {Mode::VertexPoints, Mode::PolygonPoints, Mode::PolygonPointsDetailed,
-                          Mode::Polygons, Mode::PolygonsDetailed};
     for (Input in :
          {Input::Large, Input::Stress, Input::LongLines, Input::Varied, Input::Scattered}) {
         const std::string file = name(in);
         const bool capacity = in != Input::Large;
-        for (Mode m : modes) {
+        for (Mode m : kModes) {
             benchmark::RegisterBenchmark(("Draw/" + file + "/" + name(m)).c_str(),
                                          [=](benchmark::State& st) { drawList(st, in, m, false); })
                 ->Unit(benchmark::kMillisecond)
@@ -379,8 +354,8 @@ void registerAll() {
             for (Frame f : {Frame::Centre, Frame::Dense, Frame::Blocks}) {
                 for (bool culled : {true, false}) {
                     // Qt clipping the whole long-line list takes minutes.
-                    if (!culled && (in == Input::LongLines || in == Input::Varied ||
-                                    in == Input::Scattered))
+                    if (!culled &&
+                        (in == Input::LongLines || in == Input::Varied || in == Input::Scattered))
                         continue;
                     auto* b = benchmark::RegisterBenchmark(
                         ("Paint/" + file + "/" + name(m) + "/" + name(f) + "/" +
@@ -393,14 +368,14 @@ void registerAll() {
                 }
             }
         }
-        for (Mode m : modes)
+        for (Mode m : kModes)
             benchmark::RegisterBenchmark(("Picture/" + file + "/" + name(m)).c_str(),
                                          [=](benchmark::State& st) { drawPicture(st, in, m); })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1)
                 ->Repetitions(capacity ? 5 : 10)
                 ->ReportAggregatesOnly(true);
-        for (Mode m : modes)
+        for (Mode m : kModes)
             benchmark::RegisterBenchmark(("ZoomStep/" + file + "/" + name(m)).c_str(),
                                          [=](benchmark::State& st) { zoomStep(st, in, m); })
                 ->Unit(benchmark::kMillisecond)
