@@ -29,22 +29,4 @@ for file in "${files[@]}"; do
     "$frames" "$file"
 done >"$work/hashes.txt"
 
-case $action in
-record)
-    cp "$work/hashes.txt" "$dir/hashes.txt"
-    echo "recorded $(wc -l <"$dir/hashes.txt") frames in $dir/hashes.txt"
-    ;;
-check)
-    if diff "$dir/hashes.txt" "$work/hashes.txt" >"$work/diff"; then
-        echo "all $(wc -l <"$dir/hashes.txt") frames identical"
-    else
-        echo "frames that moved:"
-        grep '^>' "$work/diff" | cut -c20-
-        exit 1
-    fi
-    ;;
-*)
-    echo "$0: record or check, not '$action'" >&2
-    exit 2
-    ;;
-esac
+record_or_check "$action" "$dir" "$work/hashes.txt" frames

@@ -55,22 +55,4 @@ for file in "${files[@]}"; do
     done
 done >"$work/hashes.txt"
 
-case $action in
-record)
-    cp "$work/hashes.txt" "$dir/hashes.txt"
-    echo "recorded $(wc -l <"$dir/hashes.txt") pictures in $dir/hashes.txt"
-    ;;
-check)
-    if diff "$dir/hashes.txt" "$work/hashes.txt" >"$work/diff"; then
-        echo "all $(wc -l <"$dir/hashes.txt") pictures identical"
-    else
-        echo "pictures that moved:"
-        grep '^>' "$work/diff" | cut -c67-
-        exit 1
-    fi
-    ;;
-*)
-    echo "$0: record or check, not '$action'" >&2
-    exit 2
-    ;;
-esac
+record_or_check "$action" "$dir" "$work/hashes.txt" pictures

@@ -2,7 +2,8 @@
 # Sourced by the comparison scripts: the files every comparison runs over, the
 # samples, the four capacity files and a sweep of generated shapes (shared
 # rings, shifted cities). shape_files DIR GENERATOR makes the generated ones in
-# DIR (once) and sets `files` to every file's path.
+# DIR (once) and sets `files` to every file's path. record_or_check compares
+# or records their hashes.
 shape_files() {
     local dir=$1 generator=$2 here city shape name
     here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -27,4 +28,31 @@ shape_files() {
         [ -f "$dir/$name.psdl" ] || "$generator" generate ${shape#*:} "$dir/$name.psdl"
         files+=("$dir/$name.psdl")
     done
+}
+
+# record_or_check ACTION DIR HASHES WHAT: with `record`, keeps HASHES (one line
+# a picture or frame: its hash, then what it is) as DIR/hashes.txt; with
+# `check`, compares HASHES with DIR/hashes.txt, lists every WHAT that moved
+# and fails.
+record_or_check() {
+    local action=$1 dir=$2 hashes=$3 what=$4
+    case $action in
+    record)
+        cp "$hashes" "$dir/hashes.txt"
+        echo "recorded $(wc -l <"$dir/hashes.txt") $what in $dir/hashes.txt"
+        ;;
+    check)
+        if diff "$dir/hashes.txt" "$hashes" >"$hashes.diff"; then
+            echo "all $(wc -l <"$dir/hashes.txt") $what identical"
+        else
+            echo "$what that moved:"
+            grep '^>' "$hashes.diff" | cut -d' ' -f3-
+            return 1
+        fi
+        ;;
+    *)
+        echo "$0: record or check, not '$action'" >&2
+        return 2
+        ;;
+    esac
 }
