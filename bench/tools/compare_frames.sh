@@ -10,17 +10,10 @@
 # frame that moved is listed, and the script fails. The files are made by
 # $GENERATOR (default: the build's own psdl).
 set -euo pipefail
-build=build
-if [ "${1:-}" = -b ]; then
-    build=$2
-    shift 2
-fi
-[ $# -eq 2 ] || { echo "usage: $0 [-b BUILD_DIR] record|check DIR" >&2; exit 2; }
-action=$1
-dir=$2
+. "$(dirname "$0")/shape_files.sh"
+comparison_arguments "$@"
 frames=$build/bin/frame_hashes
 [ -x "$frames" ] || { echo "$0: no $frames: build first" >&2; exit 2; }
-. "$(dirname "$0")/shape_files.sh"
 shape_files "$dir/files" "${GENERATOR:-$build/bin/psdl}"
 
 work=$(mktemp -d)

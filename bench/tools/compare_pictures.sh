@@ -13,17 +13,10 @@
 # $GENERATOR (default: the build's own psdl), for a build older than the
 # generator's shapes.
 set -euo pipefail
-build=build
-if [ "${1:-}" = -b ]; then
-    build=$2
-    shift 2
-fi
-[ $# -eq 2 ] || { echo "usage: $0 [-b BUILD_DIR] record|check DIR" >&2; exit 2; }
-action=$1
-dir=$2
+. "$(dirname "$0")/shape_files.sh"
+comparison_arguments "$@"
 psdl=$build/bin/psdl
 [ -x "$psdl" ] || { echo "$0: no $psdl: build first" >&2; exit 2; }
-. "$(dirname "$0")/shape_files.sh"
 shape_files "$dir/files" "${GENERATOR:-$psdl}"
 
 work=$(mktemp -d)

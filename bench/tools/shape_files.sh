@@ -4,6 +4,19 @@
 # rings, shifted cities). shape_files DIR GENERATOR makes the generated ones in
 # DIR (once) and sets `files` to every file's path. record_or_check compares
 # or records their hashes.
+# comparison_arguments "$@": the comparison scripts' [-b BUILD_DIR]
+# record|check DIR, as `build`, `action` and `dir`.
+comparison_arguments() {
+    build=build
+    if [ "${1:-}" = -b ]; then
+        build=$2
+        shift 2
+    fi
+    [ $# -eq 2 ] || { echo "usage: $0 [-b BUILD_DIR] record|check DIR" >&2; exit 2; }
+    action=$1
+    dir=$2
+}
+
 shape_files() {
     local dir=$1 generator=$2 here city shape name
     here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
