@@ -67,8 +67,8 @@ struct Frames {
     void paintAt(const char* frame, const TerrainDocument& doc, std::int64_t vertex,
                  std::int32_t extent, int w, int h) const {
         const auto p = view::mappedVertex(doc, vertex, extent);
-        paint(frame, view::CanvasModel::nearestPixel(canvas.toPixelX(p.x)),
-              view::CanvasModel::nearestPixel(canvas.toPixelY(p.y)), w, h);
+        paint(frame, view::nearestPixel(canvas.toPixelX(p.x)),
+              view::nearestPixel(canvas.toPixelY(p.y)), w, h);
     }
 };
 

@@ -116,8 +116,6 @@ public:
     double toPixelY(double y) const;
     double toCanvasX(double px) const;
     double toCanvasY(double py) const;
-    // The pixel a canvas point falls on (view::nearestPixel).
-    static std::int64_t nearestPixel(double px) { return view::nearestPixel(px); }
 
     const DisplayList& displayList() const { return list_; }
 

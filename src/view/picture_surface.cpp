@@ -49,10 +49,8 @@ const PictureSurface::Pixels<Rgb>& PictureSurface::colours() {
 }
 
 void PictureSurface::setPoint(float x, float y, Rgb colour) {
-    const auto px =
-        CanvasModel::nearestPixel(squareToPixel(x, square_.left, square_.right, width_));
-    const auto py =
-        CanvasModel::nearestPixel(squareToPixel(y, square_.top, square_.bottom, height_));
+    const auto px = nearestPixel(squareToPixel(x, square_.left, square_.right, width_));
+    const auto py = nearestPixel(squareToPixel(y, square_.top, square_.bottom, height_));
     if (px < 0 || py < 0 || px >= width_ || py >= height_)
         return;
     const auto ix = static_cast<std::int32_t>(px), iy = static_cast<std::int32_t>(py);
@@ -243,8 +241,8 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
         p.y = squareToPixel(at[k].y, square_.top, square_.bottom, height_);
         p.onPicture = p.x >= 0 && p.x <= width_ && p.y >= 0 && p.y <= height_;
         if (p.onPicture) {
-            p.px = static_cast<std::int32_t>(CanvasModel::nearestPixel(p.x));
-            p.py = static_cast<std::int32_t>(CanvasModel::nearestPixel(p.y));
+            p.px = static_cast<std::int32_t>(nearestPixel(p.x));
+            p.py = static_cast<std::int32_t>(nearestPixel(p.y));
             if (p.px < std::min(width_, 65536) && p.py < std::min(height_, 65536))
                 points.near[k] = {std::uint16_t(p.px), std::uint16_t(p.py), true};
         }

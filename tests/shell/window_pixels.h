@@ -30,8 +30,8 @@ inline QPoint drawnPixel(const Form1& f, double x, double y) {
     const double half = f.viewExtent() / 2.0;
     const QPointF p =
         f.InnerPict->toPixels(QPointF(static_cast<float>(x + half), static_cast<float>(y + half)));
-    return {static_cast<int>(view::CanvasModel::nearestPixel(p.x())),
-            static_cast<int>(view::CanvasModel::nearestPixel(p.y()))};
+    return {static_cast<int>(view::nearestPixel(p.x())),
+            static_cast<int>(view::nearestPixel(p.y()))};
 }
 
 // Where vertex v lies in the viewport's pixels under the present extent.

@@ -80,8 +80,7 @@ struct Host {
     QPoint pixelOf(std::int32_t v) const {
         const auto c = view::mappedVertex(doc, v, state.viewExtent);
         const QPointF p = inner->toPixels(QPointF(c.x, c.y));
-        return {int(view::CanvasModel::nearestPixel(p.x())),
-                int(view::CanvasModel::nearestPixel(p.y()))};
+        return {int(view::nearestPixel(p.x())), int(view::nearestPixel(p.y()))};
     }
 
     // The viewport as the screen shows it.
@@ -317,14 +316,14 @@ TEST(Canvas, LongOutlinesShowAsEveryDrawInOrderWouldShowThem) {
         void clear() override { picture.fill(Qt::white); }
         void applySquare(double, double, double, double) override {}
         void setPoint(float x, float y, view::Rgb c) override {
-            set(int(view::CanvasModel::nearestPixel(mapping.toPixelX(x))),
-                int(view::CanvasModel::nearestPixel(mapping.toPixelY(y))), c);
+            set(int(view::nearestPixel(mapping.toPixelX(x))),
+                int(view::nearestPixel(mapping.toPixelY(y))), c);
         }
         void drawLine(float x1, float y1, float x2, float y2, view::Rgb c) override {
-            const view::PxLine l{int(view::CanvasModel::nearestPixel(mapping.toPixelX(x1))),
-                                 int(view::CanvasModel::nearestPixel(mapping.toPixelY(y1))),
-                                 int(view::CanvasModel::nearestPixel(mapping.toPixelX(x2))),
-                                 int(view::CanvasModel::nearestPixel(mapping.toPixelY(y2)))};
+            const view::PxLine l{int(view::nearestPixel(mapping.toPixelX(x1))),
+                                 int(view::nearestPixel(mapping.toPixelY(y1))),
+                                 int(view::nearestPixel(mapping.toPixelX(x2))),
+                                 int(view::nearestPixel(mapping.toPixelY(y2)))};
             view::forEachLinePixel(
                 l, view::PxRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1},
                 [&](int x, int y) { set(x, y, c); });

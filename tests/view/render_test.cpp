@@ -67,8 +67,8 @@ TEST(PsdlRender, DrawsTheVertexPointsWhereTheMappingPutsThem) {
     std::set<std::pair<int, int>> expected, blue;
     for (int v = 1; v <= doc.vertexCount; ++v) {
         const auto c = view::mappedVertex(doc, v, std::int32_t(extent));
-        const int x = int(view::CanvasModel::nearestPixel(mapping.toPixelX(c.x)));
-        const int y = int(view::CanvasModel::nearestPixel(mapping.toPixelY(c.y)));
+        const int x = int(view::nearestPixel(mapping.toPixelX(c.x)));
+        const int y = int(view::nearestPixel(mapping.toPixelY(c.y)));
         ASSERT_TRUE(img.rect().contains(x, y)) << v;
         expected.insert({x, y});
     }
@@ -144,14 +144,14 @@ TEST(PsdlRender, LongLinesAsEveryDrawInOrderDrawsThem) {
             mapping.applySquare(l, t, r, b);
         }
         void setPoint(float x, float y, view::Rgb c) override {
-            set(view::CanvasModel::nearestPixel(mapping.toPixelX(x)),
-                view::CanvasModel::nearestPixel(mapping.toPixelY(y)), c);
+            set(view::nearestPixel(mapping.toPixelX(x)), view::nearestPixel(mapping.toPixelY(y)),
+                c);
         }
         void drawLine(float x1, float y1, float x2, float y2, view::Rgb c) override {
-            const view::PxLine l{int(view::CanvasModel::nearestPixel(mapping.toPixelX(x1))),
-                                 int(view::CanvasModel::nearestPixel(mapping.toPixelY(y1))),
-                                 int(view::CanvasModel::nearestPixel(mapping.toPixelX(x2))),
-                                 int(view::CanvasModel::nearestPixel(mapping.toPixelY(y2)))};
+            const view::PxLine l{int(view::nearestPixel(mapping.toPixelX(x1))),
+                                 int(view::nearestPixel(mapping.toPixelY(y1))),
+                                 int(view::nearestPixel(mapping.toPixelX(x2))),
+                                 int(view::nearestPixel(mapping.toPixelY(y2)))};
             view::forEachLinePixel(l, view::PxRect{0, 0, 400, 400},
                                    [&](int x, int y) { set(x, y, c); });
         }
