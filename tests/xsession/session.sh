@@ -156,6 +156,17 @@ find_marker() {
     return 1
 }
 
+# Waits until the marker is seen somewhere other than X,Y: the drop before
+# has been taken.
+marker_left() {
+    local found
+    for _ in $(seq 4); do
+        found=$(find_marker) || return 1
+        [ "$found" != "$1 $2" ] && return 0
+    done
+    return 1
+}
+
 # drag X Y DX DY GRAB: takes the marker at X,Y by the pixel GRAB pixels into
 # it and moves it by DX,DY in twelve steps, then lets go.
 drag() {

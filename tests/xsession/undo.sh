@@ -83,6 +83,8 @@ PY
 marker=$(find_marker) || fail "no marker after the save"
 read -r mx my <<<"$marker"
 drag "$mx" "$my" 30 30 3
+# Closing must meet the edit: under load the drop can take a moment.
+marker_left "$mx" "$my" || fail "the drag before closing moved nothing"
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key --clearmodifiers alt+F4
 question=$(window --name '^Quenmarsh$')
