@@ -2,6 +2,7 @@
 #include "display_list.h"
 
 #include "fork_join.h"
+#include "open_cells.h"
 
 #include <algorithm>
 #include <array>
@@ -654,126 +655,6 @@ void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>&
     }
 }
 
-namespace {
-
-// Which pixels of an area are painted already, as painting goes from the
-// latest draw back to the earliest: the first draw to reach a pixel is the
-// one that shows. The area is cut into blocks of 32 x 32 pixels; a line
-// that passes through full blocks alone can change nothing, and once every
-// block is full nothing earlier can. Areas up to kMaxWidth wide.
-class Coverage {
-public:
-    static constexpr int kBlockShift = 5;
-    static constexpr std::int64_t kMaxWidth = 64 << kBlockShift;
-    explicit Coverage(const PxRect& area)
-        : area_(area), words_((area.right - area.left + 63) >> 6),
-          columns_(static_cast<int>((area.right - area.left + 31) >> kBlockShift)),
-          rows_(static_cast<int>((area.bottom - area.top + 31) >> kBlockShift)),
-          bits_(static_cast<std::size_t>(words_ * (area.bottom - area.top)), 0),
-          left_(static_cast<std::size_t>(columns_ * rows_)),
-          full_(static_cast<std::size_t>(rows_), 0),
-          allColumns_(columns_ == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << columns_) - 1) {
-        for (int r = 0; r < rows_; ++r)
-            for (int c = 0; c < columns_; ++c) {
-                const std::int64_t w = std::min<std::int64_t>(32, area.right - area.left - c * 32);
-                const std::int64_t h = std::min<std::int64_t>(32, area.bottom - area.top - r * 32);
-                left_[static_cast<std::size_t>(r * columns_ + c)] =
-                    static_cast<std::int32_t>(w * h);
-            }
-    }
-    bool complete() const { return fullRows_ == rows_; }
-    // Calls f(part) for the parts of `clip` (within the area) that the line
-    // crosses through blocks that are not all full, along its longer axis,
-    // 32 places at a time and joined where they follow one another: the
-    // line's pixels outside them can change nothing.
-    template <class F> void forEachOpenStretch(const PxLine& l, const PxRect& clip, F&& f) const {
-        const bool xMajor = alongLine(l).xMajor;
-        const std::int64_t origin = xMajor ? area_.left : area_.top;
-        std::int64_t openFrom = -1, openTo = -1;
-        const auto emit = [&] {
-            PxRect part = clip;
-            std::int64_t& lo = xMajor ? part.left : part.top;
-            std::int64_t& hi = xMajor ? part.right : part.bottom;
-            lo = std::max(lo, origin + openFrom);
-            hi = std::min(hi, origin + openTo + 1);
-            if (!part.empty())
-                f(part);
-            openFrom = -1;
-        };
-        walkLine(l, [&](std::int64_t from, std::int64_t to, bool full) {
-            if (!full) {
-                if (openFrom < 0)
-                    openFrom = from;
-                openTo = to;
-            } else if (openFrom >= 0) {
-                emit();
-            }
-            return true;
-        });
-        if (openFrom >= 0)
-            emit();
-    }
-    // Marks (x, y) painted; false when it was already.
-    bool take(std::int32_t x, std::int32_t y) {
-        const auto lx = static_cast<std::size_t>(x - area_.left);
-        const auto ly = static_cast<std::size_t>(y - area_.top);
-        std::uint64_t& word = bits_[ly * static_cast<std::size_t>(words_) + (lx >> 6)];
-        const std::uint64_t bit = std::uint64_t{1} << (lx & 63);
-        if (word & bit)
-            return false;
-        word |= bit;
-        const std::size_t r = ly >> kBlockShift, c = lx >> kBlockShift;
-        if (--left_[r * static_cast<std::size_t>(columns_) + c] == 0) {
-            full_[r] |= std::uint64_t{1} << c;
-            if (full_[r] == allColumns_)
-                ++fullRows_;
-        }
-        return true;
-    }
-
-private:
-    // f(from, to, full) for the line's stretches along its longer axis
-    // (counted from the area's edge) in order, while f returns true: `full`
-    // when every block the stretch's pixels can fall in is. Whether it went
-    // to the end.
-    template <class F> bool walkLine(const PxLine& l, F&& f) const {
-        const AlongLine along = alongLine(l);
-        const bool xMajor = along.xMajor;
-        const std::int64_t origin = xMajor ? area_.left : area_.top;
-        const int blocks = xMajor ? columns_ : rows_;
-        const std::int64_t lo = std::max<std::int64_t>(along.a1 - origin, 0);
-        const std::int64_t hi =
-            std::min<std::int64_t>(along.a2 - origin, std::int64_t{blocks} * 32 - 1);
-        return forEachBlockAlong(
-            along, origin, xMajor ? area_.top : area_.left, lo, hi, xMajor ? rows_ : columns_,
-            [&](std::int64_t c, std::int64_t from, std::int64_t to, std::int64_t r0,
-                std::int64_t r1) {
-                bool full = true;
-                if (xMajor) {
-                    for (std::int64_t r = r0; r <= r1 && full; ++r)
-                        full = (full_[static_cast<std::size_t>(r)] >> c) & 1;
-                } else {
-                    const std::uint64_t mask =
-                        (~std::uint64_t{0} << r0) &
-                        (r1 == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << r1) - 1);
-                    full = (full_[static_cast<std::size_t>(c)] & mask) == mask;
-                }
-                return f(from, to, full);
-            });
-    }
-
-    PxRect area_;
-    std::int64_t words_;
-    int columns_, rows_;
-    std::vector<std::uint64_t> bits_;
-    std::vector<std::int32_t> left_;
-    std::vector<std::uint64_t> full_; // per row of blocks: the full ones
-    std::uint64_t allColumns_;
-    int fullRows_ = 0;
-};
-
-} // namespace
-
 struct DisplayList::Impl::Sharing {
     std::barrier<> sync{2};
     std::array<std::vector<NearDraw>, 2> found; // each half's share of a slice
@@ -794,7 +675,7 @@ void DisplayList::Impl::paintInto(const PxRect& area, std::uint32_t* pixels,
         setDraws += set.draws->size();
     // Hundreds of thousands of draws in line sets: from the latest back, a
     // slice at a time (see paintHalf), rather than all looked at first.
-    view.chunked = setDraws >= kChunkedFrom && aw <= Coverage::kMaxWidth;
+    view.chunked = setDraws >= kChunkedFrom;
     view.backward = view.chunked;
     view.whole = a;
     if (!view.chunked)
@@ -820,7 +701,7 @@ void DisplayList::Impl::paintInto(const PxRect& area, std::uint32_t* pixels,
             std::max(std::abs(std::int64_t{l.x2} - l.x1), std::abs(std::int64_t{l.y2} - l.y1)) + 1,
             aw + ah);
     }
-    view.backward = view.backward || (steps >= 64 * aw * ah && aw <= Coverage::kMaxWidth);
+    view.backward = view.backward || (steps >= 64 * aw * ah);
     // The two halves share their slices (see paintHalf): only where they
     // surely run side by side.
     if (ah >= 128 && (view.chunked || steps >= std::int64_t{kWorthASecondThread}) && twoCores()) {
@@ -896,32 +777,42 @@ void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std
     }
     // Thousands of lines over each pixel: from the latest draw back, each
     // pixel set by the first that reaches it; the area fills long before the
-    // earliest draws, which are then never stepped.
-    Coverage painted(a);
+    // earliest draws, which are then never stepped. The set pixels are kept
+    // in the picture's own layout, counted from the area's top-left.
+    OpenCells painted(a.right - a.left, a.bottom - a.top, stride);
     std::uint32_t c = 0;
     const auto set = [&](std::int32_t x, std::int32_t y) {
-        if (painted.take(x, y))
-            pixels[(y - area.top) * stride + (x - area.left)] = c;
+        const std::ptrdiff_t p = (y - a.top) * stride + (x - a.left);
+        if (painted.take(p))
+            pixels[p] = c;
     };
     struct {
         decltype(set)& point;
-        const Coverage& painted;
+        OpenCells& painted;
+        const PxRect& area;
+        const std::uint32_t& colour;
         void line(const PxLine& l, const PxRect& clip) const {
-            painted.forEachOpenStretch(
-                l, clip, [&](const PxRect& part) { forEachLinePixel(l, part, point); });
+            const auto dx = static_cast<std::int32_t>(area.left);
+            const auto dy = static_cast<std::int32_t>(area.top);
+            paintOpen(PxLine{l.x1 - dx, l.y1 - dy, l.x2 - dx, l.y2 - dy},
+                      PxRect{clip.left - dx, clip.top - dy, clip.right - dx, clip.bottom - dy},
+                      pixels, colour, painted);
+            painted.update();
         }
-    } put{set, painted};
+        std::uint32_t* pixels;
+    } put{set, painted, a, c, pixels};
+    const auto complete = [&] { return painted.open() == 0; };
     // The draws of `near` and `runs` (each in drawing order), from the latest
     // back, until the area is full.
     const auto backward = [&](const NearDraw* near, std::size_t k, const RunAt* runs,
                               std::size_t r) {
         const auto longsAfter = [&](std::uint32_t serial) {
-            for (; k > 0 && near[k - 1].serial > serial && !painted.complete(); --k) {
+            for (; k > 0 && near[k - 1].serial > serial && !complete(); --k) {
                 c = colourOf(near[k - 1].colour);
                 put.line(near[k - 1].line, a);
             }
         };
-        for (; r > 0 && !painted.complete(); --r) {
+        for (; r > 0 && !complete(); --r) {
             longsAfter(runs[r - 1].serial);
             c = colourOf(runs[r - 1].run->colour);
             paintRun(runs[r - 1], put);
@@ -965,7 +856,7 @@ void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std
         const LineSet& set = sets_[i - 1];
         const std::size_t n = set.draws->size();
         const std::uint32_t last = set.firstSerial + static_cast<std::uint32_t>(n - 1);
-        if (hi > last && !painted.complete())
+        if (hi > last && !complete())
             other(last + 1, hi);
         centreSet(set, view.whole, centred);
         for (std::size_t end = n; end > 0 && !done;) {
@@ -977,13 +868,13 @@ void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std
                          begin + (end - begin) * std::size_t(part + 1) / std::size_t(parts));
             if (!sharing) {
                 backward(mine.data(), mine.size(), nullptr, 0);
-                done = painted.complete();
+                done = complete();
             } else {
                 sharing->sync.arrive_and_wait();
                 for (std::size_t q = 2; q > 0; --q)
                     backward(sharing->found[q - 1].data(), sharing->found[q - 1].size(), nullptr,
                              0);
-                sharing->full[std::size_t(part)] = painted.complete();
+                sharing->full[std::size_t(part)] = complete();
                 sharing->sync.arrive_and_wait();
                 done = sharing->full[0] && sharing->full[1];
             }
@@ -991,7 +882,7 @@ void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std
         }
         hi = set.firstSerial - 1;
     }
-    if (hi > 0 && !painted.complete())
+    if (hi > 0 && !complete())
         other(1, hi);
 }
 

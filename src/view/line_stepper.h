@@ -164,30 +164,4 @@ template <class F> void forEachLinePixel(const PxLine& l, const PxRect& clip, F&
     });
 }
 
-// The line's stretch lo..hi along its longer axis (counted from `origin`
-// along it), 32 places at a time, each with the blocks of 32 across that its
-// pixels there can fall in (counted from `acrossOrigin`, clamped to
-// 0..blocksAcross - 1): f(column, from, to, firstBlock, lastBlock) in order
-// until f returns false. Whether it went to the end.
-template <class F>
-bool forEachBlockAlong(const AlongLine& l, std::int64_t origin, std::int64_t acrossOrigin,
-                       std::int64_t lo, std::int64_t hi, std::int64_t blocksAcross, F&& f) {
-    const double slope = l.a2 > l.a1 ? double(l.b2 - l.b1) / double(l.a2 - l.a1) : 0;
-    const double start = double(l.b1 - acrossOrigin) - double(l.a1 - origin) * slope;
-    const double last = double(blocksAcross) * 32 - 1;
-    const auto block = [&](double v) {
-        return static_cast<std::int64_t>(std::clamp(v, 0.0, last)) >> 5;
-    };
-    for (std::int64_t from = lo; from <= hi;) {
-        const std::int64_t column = from >> 5;
-        const std::int64_t to = std::min(hi, column * 32 + 31);
-        // Across the line over this stretch, widened by a pixel for rounding.
-        const double m0 = start + double(from) * slope, m1 = start + double(to) * slope;
-        if (!f(column, from, to, block(std::min(m0, m1) - 1), block(std::max(m0, m1) + 1)))
-            return false;
-        from = to + 1;
-    }
-    return true;
-}
-
 } // namespace quenmarsh::view

@@ -26,9 +26,12 @@ namespace quenmarsh::view {
 // which shares no cache line with another's.
 class alignas(64) OpenCells {
 public:
-    OpenCells(std::int64_t width, std::int64_t height)
-        : width_(width), height_(height), open_(width * height), openThen_(open_),
-          bits_(static_cast<std::size_t>((width * height + 63) / 64) + 1, 0) {
+    // A raster of width x height pixels whose rows lie `stride` elements
+    // apart (stride >= width): the bits are kept in the raster's layout, so
+    // that a pixel's element is its bit's number too.
+    OpenCells(std::int64_t width, std::int64_t height, std::int64_t stride)
+        : width_(width), height_(height), stride_(stride), open_(width * height), openThen_(open_),
+          bits_(static_cast<std::size_t>((stride * height + 63) / 64) + 1, 0) {
         shift_ = shiftFor(width, height);
         columns_ = ((width - 1) >> shift_) + 1;
         rows_ = ((height - 1) >> shift_) + 1;
@@ -38,6 +41,7 @@ public:
             openList_.push_back(static_cast<std::uint32_t>(c));
         count();
     }
+    OpenCells(std::int64_t width, std::int64_t height) : OpenCells(width, height, width) {}
     OpenCells(const OpenCells&) = default;
     OpenCells(OpenCells&&) = default;
 
@@ -60,8 +64,20 @@ public:
         taken_ += stepped;
         open_ -= fresh;
     }
+    // Sets the bit of element p; whether it was not set before.
+    bool take(std::ptrdiff_t p) {
+        std::uint64_t& word = bits_[static_cast<std::size_t>(p) >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (p & 63);
+        const bool fresh = !(word & bit);
+        word |= bit;
+        took(1, fresh);
+        return fresh;
+    }
     // Pixels not yet set.
     std::int64_t open() const { return open_; }
+    std::int64_t width() const { return width_; }
+    std::int64_t height() const { return height_; }
+    std::int64_t stride() const { return stride_; }
     int shift() const { return shift_; }
 
     // Open cells in columns c0..c1 and rows r0..r1 (in range, c0 <= c1,
@@ -84,8 +100,8 @@ public:
             return false;
         return recount();
     }
-    // Takes the picture elements `from` holds as set too, from element
-    // `at` on (a multiple of 64); settle() counts them.
+    // Takes the picture elements `from` (of the same stride) holds as set
+    // too, from element `at` on (a multiple of 64); settle() counts them.
     void merge(const OpenCells& from, std::int64_t at) {
         const auto first = static_cast<std::size_t>(at / 64);
         const std::size_t words = std::min(from.bits_.size(), bits_.size() - first);
@@ -130,7 +146,7 @@ private:
             for (std::int64_t x = x0; x < x1; x += 32) {
                 const std::int64_t w = std::min<std::int64_t>(32, x1 - x);
                 const std::uint64_t mask = (std::uint64_t{1} << w) - 1;
-                const auto q = static_cast<std::size_t>(y * width_ + x);
+                const auto q = static_cast<std::size_t>(y * stride_ + x);
                 const std::size_t off = q & 63;
                 std::uint64_t v = bits_[q >> 6] >> off;
                 if (off > 64 - std::size_t(w))
@@ -167,7 +183,7 @@ private:
                      : PxRect{};
     }
 
-    std::int64_t width_, height_;
+    std::int64_t width_, height_, stride_;
     std::int64_t open_, openThen_;
     // Pixels stepped since the cells were last counted again: every so
     // many, a count costs little beside the stepping it saves.
@@ -182,13 +198,14 @@ private:
     PxRect inner_;
 };
 
-// Sets the pixels of line l that nothing set yet, stepping only the parts
-// of it that pass through cells still open.
+// Sets the pixels of line l inside `clip` (within the raster `cells`
+// keeps, whose element 0 is picture[0]) that nothing set yet, stepping only
+// the parts of it that pass through cells still open.
 template <class T>
-void paintOpen(const PxLine& l, std::int64_t width, std::int64_t height, T* picture, T value,
-               OpenCells& cells) {
+void paintOpen(const PxLine& l, const PxRect& clip, T* picture, T value, OpenCells& cells) {
+    const std::int64_t width = cells.width(), height = cells.height();
     LineSteps start;
-    if (!start.start(l, PxRect{0, 0, width, height}, Raster{0, 0, width}))
+    if (!start.start(l, intersect(clip, PxRect{0, 0, width, height}), Raster{0, 0, cells.stride()}))
         return;
     const bool xMajor = start.xMajor();
     const std::int64_t b0 = start.across(); // across the line at its first pixel

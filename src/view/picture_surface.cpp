@@ -185,7 +185,7 @@ void PictureSurface::paintBand(std::size_t first, std::size_t last, std::int64_t
                 }
                 const Draw& d = batch_[i - 1];
                 const PxLine l{d.line.x1, d.line.y1 - shift, d.line.x2, d.line.y2 - shift};
-                paintOpen(l, width_, bottom - top, rows, valueOf(d.colour), cells);
+                paintOpen(l, PxRect{0, 0, width_, bottom - top}, rows, valueOf(d.colour), cells);
             }
         };
         if (colours_.empty())
@@ -509,7 +509,7 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
                     if (auto l = lineOf(points, a, b)) {
                         l->y1 -= static_cast<std::int32_t>(top);
                         l->y2 -= static_cast<std::int32_t>(top);
-                        paintOpen(*l, width_, bottom - top, into, values[d & 1], cells);
+                        paintOpen(*l, PxRect{0, 0, width_, bottom - top}, into, values[d & 1], cells);
                     }
                 }
                 return true;

@@ -744,6 +744,42 @@ TEST(DisplayList, DenseCellsPaintAsTheDrawsInOrder) {
     }
 }
 
+TEST(DisplayList, AnAreaPastTheCanvasPaintsItsCanvasPartInAWiderPicture) {
+    // A canvas crossed so often that it paints from the latest draw back
+    // (lines and points between them), painted in areas that run past its sides into pictures of
+    // wider rows (a window larger than the canvas): the canvas part comes out as it does alone, and
+    // every other pixel keeps what it held.
+    const std::int32_t w = 300, h = 250;
+    DisplayList list(w, h);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> x(-40, w + 40), y(-40, h + 40);
+    for (int i = 0; i < 20000; ++i) {
+        list.addLine(x(rng), y(rng), x(rng), y(rng), i % 3 ? kBlue : kGreen);
+        if (i % 8 == 0)
+            list.addPoint(x(rng), y(rng), kGreen);
+    }
+    constexpr std::uint32_t kHeld = 0x12345678;
+    for (const PxRect& area : {PxRect{-20, -10, w + 30, h + 20}, PxRect{120, 90, w + 70, h + 45}}) {
+        const PxRect part = intersect(area, PxRect{0, 0, w, h});
+        const auto pw = part.right - part.left;
+        std::vector<std::uint32_t> alone(std::size_t(pw * (part.bottom - part.top)), kHeld);
+        list.paintInto(part, alone.data(), pw);
+        const auto stride = area.right - area.left + 13;
+        std::vector<std::uint32_t> wide(std::size_t(stride * (area.bottom - area.top)), kHeld);
+        list.paintInto(area, wide.data(), stride);
+        int differ = 0;
+        for (std::int64_t py = area.top; py < area.bottom; ++py)
+            for (std::int64_t px = area.left; px < area.left + stride; ++px) {
+                const std::uint32_t want =
+                    part.contains(px, py)
+                        ? alone[std::size_t((py - part.top) * pw + (px - part.left))]
+                        : kHeld;
+                differ += wide[std::size_t((py - area.top) * stride + (px - area.left))] != want;
+            }
+        EXPECT_EQ(differ, 0) << "area at " << area.left << "," << area.top;
+    }
+}
+
 TEST(PictureSurface, SetsThePixelsTheDisplayListPaints) {
     // The same draws on a picture and on a canvas's display list, the
     // display list painted over a picture of the background: the same

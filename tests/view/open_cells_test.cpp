@@ -16,16 +16,18 @@ namespace {
 
 constexpr std::int64_t kWidth = 61, kHeight = 47; // not multiples of a cell or a word
 
+// A picture of kWidth x kHeight pixels whose rows lie `stride` apart, as a
+// canvas frame that paints part of a wider image.
 struct Picture {
-    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kWidth * kHeight, 0);
-    std::uint8_t at(std::int64_t x, std::int64_t y) const { return pixels[y * kWidth + x]; }
+    std::int64_t stride = kWidth;
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(stride * kHeight, 0);
 };
 
-// The reference: each pixel takes the first value that reaches it, the
-// lines' pixels worked out one by one.
-void paintFirst(Picture& p, const PxLine& l, std::uint8_t value) {
-    forEachLinePixel(l, PxRect{0, 0, kWidth, kHeight}, [&](std::int32_t x, std::int32_t y) {
-        auto& v = p.pixels[std::size_t(y * kWidth + x)];
+// The reference: each pixel inside `clip` takes the first value that
+// reaches it, the lines' pixels worked out one by one.
+void paintFirst(Picture& p, const PxLine& l, const PxRect& clip, std::uint8_t value) {
+    forEachLinePixel(l, clip, [&](std::int32_t x, std::int32_t y) {
+        auto& v = p.pixels[std::size_t(y * p.stride + x)];
         if (v == 0)
             v = value;
     });
@@ -60,54 +62,65 @@ TEST(OpenCells, ALineSetsJustItsPixelsThatAreStillOpen) {
           {-2000000000, 23, 2000000000, 24}}},
         {"long lines that cross the whole picture many times over", {}},
     };
+    // The whole picture, and a part of it in a picture of wider rows.
+    const struct {
+        std::int64_t stride;
+        PxRect clip;
+    } layouts[] = {{kWidth, {0, 0, kWidth, kHeight}}, {kWidth + 9, {7, 5, 50, 40}}};
     for (Case c : cases) {
-        SCOPED_TRACE(c.name);
         if (c.lines.empty())
             for (int k = 0; k < 400; ++k)
                 c.lines.push_back({(k * 37) % 90 - 15, -20, (k * 53) % 90 - 15, 70});
-        Picture want, got;
-        OpenCells cells(kWidth, kHeight);
-        std::uint8_t value = 1;
-        for (const PxLine& l : c.lines) {
-            paintFirst(want, l, value);
-            paintOpen(l, kWidth, kHeight, got.pixels.data(), value, cells);
-            cells.update();
-            value = std::uint8_t(value % 250 + 1);
+        for (const auto& [stride, clip] : layouts) {
+            SCOPED_TRACE(c.name + ", stride " + std::to_string(stride));
+            Picture want{stride}, got{stride};
+            OpenCells cells(kWidth, kHeight, stride);
+            std::uint8_t value = 1;
+            for (const PxLine& l : c.lines) {
+                paintFirst(want, l, clip, value);
+                paintOpen(l, clip, got.pixels.data(), value, cells);
+                cells.update();
+                value = std::uint8_t(value % 250 + 1);
+            }
+            EXPECT_EQ(got.pixels, want.pixels);
+            std::int64_t open = kWidth * kHeight;
+            for (auto v : want.pixels)
+                open -= v != 0;
+            EXPECT_EQ(cells.open(), open);
         }
-        EXPECT_EQ(got.pixels, want.pixels);
-        std::int64_t open = 0;
-        for (auto v : want.pixels)
-            open += v == 0;
-        EXPECT_EQ(cells.open(), open);
     }
 }
 
 TEST(OpenCells, ACellThatFillsUpIsFull) {
-    OpenCells cells(kWidth, kHeight);
-    const int side = 1 << cells.shift();
-    std::vector<std::uint8_t> picture(kWidth * kHeight, 0);
-    // Fill the cell in column 2, row 1, one row of pixels at a time, short
-    // of its last pixel: it stays open.
-    const std::int64_t x0 = 2 * side, y0 = side;
-    for (std::int64_t y = y0; y < y0 + side; ++y) {
-        const std::int64_t x1 = y == y0 + side - 1 ? x0 + side - 2 : x0 + side - 1;
-        paintOpen(PxLine{std::int32_t(x0), std::int32_t(y), std::int32_t(x1), std::int32_t(y)},
-                  kWidth, kHeight, picture.data(), std::uint8_t{7}, cells);
+    // In a picture of its own and in one of wider rows.
+    for (const std::int64_t stride : {kWidth, kWidth + 9}) {
+        SCOPED_TRACE("stride " + std::to_string(stride));
+        OpenCells cells(kWidth, kHeight, stride);
+        const int side = 1 << cells.shift();
+        std::vector<std::uint8_t> picture(stride * kHeight, 0);
+        // Fill the cell in column 2, row 1, one row of pixels at a time, short
+        // of its last pixel: it stays open.
+        const std::int64_t x0 = 2 * side, y0 = side;
+        for (std::int64_t y = y0; y < y0 + side; ++y) {
+            const std::int64_t x1 = y == y0 + side - 1 ? x0 + side - 2 : x0 + side - 1;
+            paintOpen(PxLine{std::int32_t(x0), std::int32_t(y), std::int32_t(x1), std::int32_t(y)},
+                      PxRect{0, 0, kWidth, kHeight}, picture.data(), std::uint8_t{7}, cells);
+        }
+        cells.settle();
+        EXPECT_EQ(cells.openIn(2, 1, 2, 1), 1);
+        // Its last pixel fills it; the cells around it stay open.
+        paintOpen(PxLine{std::int32_t(x0 + side - 1), std::int32_t(y0 + side - 1),
+                         std::int32_t(x0 + side - 1), std::int32_t(y0 + side - 1)},
+                  PxRect{0, 0, kWidth, kHeight}, picture.data(), std::uint8_t{7}, cells);
+        cells.settle();
+        EXPECT_EQ(cells.openIn(2, 1, 2, 1), 0);
+        EXPECT_EQ(cells.openIn(1, 0, 3, 2), 8);
+        EXPECT_EQ(cells.open(), kWidth * kHeight - side * side);
+        // A later line through it alone sets nothing there.
+        paintOpen(PxLine{std::int32_t(x0), std::int32_t(y0), std::int32_t(x0 + side - 1),
+                         std::int32_t(y0 + side - 1)},
+                  PxRect{0, 0, kWidth, kHeight}, picture.data(), std::uint8_t{9}, cells);
+        EXPECT_EQ(picture[std::size_t(y0 * stride + x0)], 7);
+        EXPECT_EQ(cells.open(), kWidth * kHeight - side * side);
     }
-    cells.settle();
-    EXPECT_EQ(cells.openIn(2, 1, 2, 1), 1);
-    // Its last pixel fills it; the cells around it stay open.
-    paintOpen(PxLine{std::int32_t(x0 + side - 1), std::int32_t(y0 + side - 1),
-                     std::int32_t(x0 + side - 1), std::int32_t(y0 + side - 1)},
-              kWidth, kHeight, picture.data(), std::uint8_t{7}, cells);
-    cells.settle();
-    EXPECT_EQ(cells.openIn(2, 1, 2, 1), 0);
-    EXPECT_EQ(cells.openIn(1, 0, 3, 2), 8);
-    EXPECT_EQ(cells.open(), kWidth * kHeight - side * side);
-    // A later line through it alone sets nothing there.
-    paintOpen(PxLine{std::int32_t(x0), std::int32_t(y0), std::int32_t(x0 + side - 1),
-                     std::int32_t(y0 + side - 1)},
-              kWidth, kHeight, picture.data(), std::uint8_t{9}, cells);
-    EXPECT_EQ(picture[std::size_t(y0 * kWidth + x0)], 7);
-    EXPECT_EQ(cells.open(), kWidth * kHeight - side * side);
 }
