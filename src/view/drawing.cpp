@@ -336,42 +336,46 @@ Leap metAhead(const TerrainDocument& doc, std::int64_t p, bool detail, std::int6
     const std::int64_t q = before >> 14;
     const bool detailQ = (before >> 13) & 1;
     const std::int64_t g = before & 0x1FFF;
-    // The outline draws every pair of its run, the detail lines leave some
-    // out.
-    if (detailQ && !detail)
-        return {};
     const PairRange here = pairsOf(doc, p, detail), there = pairsOf(doc, q, detailQ);
     if (i < here.first || i > here.last)
         return {};
     const bool itself = q == p && detailQ == detail;
     const auto a = doc.pointLists.row(p), b = doc.pointLists.row(q);
+    const auto skipsThere = [&](std::int64_t j) { return ((there.last - j) % 4 + 4) % 4 == 3; };
     // The pair met there may run the other way: a ring of two vertices, or
     // a run that turns back on itself, holds it this way round next to it.
     for (const std::int64_t by : {0, 1, -1}) {
         std::int64_t shift = g + by - i;
-        if (detail && detailQ) {
-            // Each pair left out here must be one left out there too. Within
-            // the stretch itself, a ring of another length repeats every
-            // four rings.
-            if (itself)
-                shift = -std::lcm(shift, std::int64_t{4});
-            else if ((here.last - there.last + shift) % 4 != 0)
-                continue;
-        }
+        // Within the stretch itself, a ring of another length repeats every
+        // four rings, and so do the positions the detail lines leave out.
+        if (itself && detail)
+            shift = -std::lcm(shift, std::int64_t{4});
         // Within the stretch itself, only what lies behind the walk.
         if ((itself && (detail ? shift >= 0 : shift <= 0)) || i + shift < there.first ||
             i + shift > there.last || sameAhead(a, b, i, 1, shift, i, i + 1) != 2)
             continue;
+        // Detail lines there leave out every fourth pair: the leap stops
+        // short of the first pair drawn here that is left out there.
+        std::int64_t most = kMaxPointListPosition;
+        for (std::int64_t t = 1; detailQ && t <= 4; ++t) {
+            const std::int64_t j = detail ? i + t : i - t;
+            if ((!detail || (here.last - j) % 4 != 3) && skipsThere(j + shift)) {
+                most = t - 1;
+                break;
+            }
+        }
         // Vertex j matching there makes pair j - 1 (upwards) or pair j
         // (downwards) match.
         if (detail) {
             const std::int64_t end = std::min(here.last + 1, there.last + 1 - shift);
-            const std::int64_t over = sameAhead(a, b, i + 2, 1, shift, i + 2, end);
-            return {over, end < here.last + 1 && over == end - (i + 1)};
+            const std::int64_t over =
+                sameAhead(a, b, i + 2, 1, shift, i + 2, std::min(end, i + 1 + most));
+            return {over, over == most || (end < here.last + 1 && over == end - (i + 1))};
         }
         const std::int64_t end = std::max(here.first, there.first - shift);
-        const std::int64_t over = sameAhead(a, b, i - 1, -1, shift, end, i - 1);
-        return {over, end > here.first && over == i - end};
+        const std::int64_t over =
+            sameAhead(a, b, i - 1, -1, shift, std::max(end, i - most), i - 1);
+        return {over, over == most || (end > here.first && over == i - end)};
     }
     return {};
 }
@@ -546,22 +550,26 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
                        std::int64_t first, std::int64_t last, LastDraws& out) {
     RecentKeys recent;
     // Takes the draw at position i of stretch (p, detail) and gives how
-    // many positions past it hold pairs met already too. A place in the set
-    // that tells none, or only as far as its own stretch goes, gives way to
-    // this one: a later walk of the same run may leap further from here.
+    // many positions past it hold pairs met already too: as the place
+    // RecentKeys knows tells, else as the set's place tells. A place in the
+    // set that tells none, or only as far as its own stretch goes, gives way
+    // to this one, and a detail line's to an outline's, which every later
+    // stretch can leap from, but not the other way round.
     const auto take = [&](const LineDraw& d, std::int64_t p, bool detail, std::int64_t i) {
         const std::uint32_t here = placeOf(p, detail, i);
         const std::uint32_t key = d.key();
-        std::uint32_t before = recent.meet(key, here);
-        std::uint32_t* kept = nullptr; // the set's place for the pair
-        if (before == RecentKeys::kNone) {
-            kept = out.take(key, packed(d), here);
-            if (!kept)
-                return std::int64_t{0};
-            before = *kept;
+        const std::uint32_t recently = recent.meet(key, here);
+        if (recently != RecentKeys::kNone) {
+            const std::int64_t over = metAhead(doc, p, detail, i, recently).over;
+            if (over > 0 || !out.keyed)
+                return over;
         }
-        const Leap leap = metAhead(doc, p, detail, i, before);
-        if (kept && (leap.over == 0 || leap.cutThere))
+        std::uint32_t* kept = out.take(key, packed(d), here);
+        if (!kept)
+            return std::int64_t{0};
+        const Leap leap = metAhead(doc, p, detail, i, *kept);
+        const bool detailThere = (*kept >> 13) & 1;
+        if (detailThere == detail ? leap.over == 0 || leap.cutThere : detailThere)
             *kept = here;
         return leap.over;
     };
