@@ -194,14 +194,15 @@ struct LastDraws {
     // yet, the rings met so far may be walked again later: the set stays.
     int keyedBits = 16;
     bool keyed = true;
-    std::size_t looked = 0; // pairs looked up in `keys`
+    std::size_t looked = 0; // pairs looked up in `keys` that RecentKeys did not know
     // Takes the draw of pair `key` met at place `here`, which RecentKeys
-    // did not know: the set's place for the pair, which the caller may
-    // change, or null (and the draw kept) when it is new or not looked up.
-    std::uint32_t* take(std::uint32_t key, std::uint32_t draw, std::uint32_t here) {
+    // knew already where `known`: the set's place for the pair, which the
+    // caller may change, or null (and the draw kept) when it is new or not
+    // looked up.
+    std::uint32_t* take(std::uint32_t key, std::uint32_t draw, std::uint32_t here, bool known) {
         std::uint32_t* before = nullptr;
         if (keyed) {
-            ++looked;
+            looked += known ? 0 : 1;
             before = keys.insert(key, here);
         }
         if (!before)
@@ -564,7 +565,8 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
             if (over > 0 || !out.keyed)
                 return over;
         }
-        std::uint32_t* kept = out.take(key, packed(d), here);
+        std::uint32_t* kept =
+            out.take(key, packed(d), here, recently != RecentKeys::kNone);
         if (!kept)
             return std::int64_t{0};
         const Leap leap = metAhead(doc, p, detail, i, *kept);
