@@ -188,12 +188,17 @@ struct LastDraws {
     bool lookingUp = true;
     // Whether pairs still go into `keys`. Where the walk's own look back
     // (RecentKeys) finds the repeats (an outline or a ring of detail lines
-    // walked again), as many as there are new pairs, and the set finds
-    // next to none of its own once it holds 2^keyedBits pairs, the set is
-    // dropped and the walk goes on without it. Where neither finds many
-    // yet, the rings met so far may be walked again later: the set stays.
+    // walked again) and the set finds next to none of its own once it
+    // holds 2^keyedBits pairs, the set is dropped and the walk goes on
+    // without it.
     int keyedBits = 16;
     bool keyed = true;
+    // Whether the set stays while the walk finds fewer repeats than new
+    // pairs: the rings met so far may yet be walked again, from other
+    // places, and only the set's places let the walk leap over them then.
+    // For a walk that stops by 2^mostKeysBits pairs, as a surface that
+    // paints once asks, the set costs little enough to keep.
+    bool keyedWhileNew = false;
     std::size_t looked = 0; // pairs looked up in `keys` that RecentKeys did not know
     // Takes the draw of pair `key` met at place `here`, which RecentKeys
     // knew already where `known`: the set's place for the pair, which the
@@ -217,7 +222,7 @@ struct LastDraws {
         lookingUp = n < (std::size_t{1} << firstKeysBits) ||
                     (4 * n < 3 * walked && n < (std::size_t{1} << mostKeysBits));
         if (lookingUp && keyed && keys.size() >= (std::size_t{1} << keyedBits) &&
-            16 * (looked - keys.size()) < looked && walked >= 2 * n)
+            16 * (looked - keys.size()) < looked && (!keyedWhileNew || walked >= 2 * n))
             keyed = false;
         return lookingUp;
     }
@@ -688,6 +693,7 @@ void showPolygonsOnce(const View& view) {
         early.makeEvery = late.makeEvery = false;
         early.firstKeysBits = late.firstKeysBits = 16;
         early.mostKeysBits = late.mostKeysBits = 19;
+        early.keyedWhileNew = late.keyedWhileNew = true;
         lastDrawsOfHalves(doc, detailed, early, late);
         std::vector<Surface::LineSetPart> parts;
         for (LastDraws* half : {&early, &late}) {
