@@ -537,17 +537,16 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
         paint(0, total, picture, cells, 0, height_);
         return;
     }
-    // The latest lines, enough to step every pixel about twice over, come
-    // first, each thread with its own band of rows, straight into the
-    // picture: both threads then start from what those set, rather than
-    // each filling a picture. More of them cost more steps than they save
-    // where the latest lines are long ones across the picture.
+    // The latest lines, enough to set nearly every pixel several times
+    // over, come first, each thread with its own band of rows, straight
+    // into the picture: both threads then start from what those set, rather
+    // than each filling a picture.
     std::size_t latest = total;
     std::vector<std::uint32_t> recent; // draws latest..total - 1, the last first
     {
         std::vector<std::uint32_t> made(kStretch);
         std::int64_t steps = 0;
-        const std::int64_t enough = 2 * std::int64_t{width_} * height_;
+        const std::int64_t enough = 8 * std::int64_t{width_} * height_;
         forEachBack(0, total, made, [&](std::uint32_t d) {
             if (const auto l = lineOf(points, d >> 16, (d >> 1) & 0x7FFF))
                 steps += stepsOnPicture(*l, width_, height_);
