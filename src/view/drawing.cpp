@@ -178,24 +178,41 @@ struct LastDraws {
     // most hidden draws about as cheaply as it would find them, and gives
     // up sooner.
     int firstKeysBits = 18;
-    PairSet keys;
+    // Draws taken, 2^mostKeysBits, after which the walk stops whatever
+    // share of repeats it meets: a look-up in a set of as many pairs costs
+    // more than a surface that paints once takes to pass over a draw.
+    int mostKeysBits = 22;
+    // The pairs met, each with a place it was met at (see placeOf), from
+    // which the walk leaps over the run of pairs met there again.
+    BasicPairSet<std::uint32_t> keys;
     bool lookingUp = true;
     // Whether pairs still go into `keys`. Where the walk's own look back
-    // over the stretch finds the repeats (an outline or a ring of detail
-    // lines walked again) and the set finds next to none of its own once
-    // it holds 2^keyedBits pairs, the set is dropped and the walk goes on
+    // (RecentKeys) finds the repeats (an outline or a ring of detail lines
+    // walked again) and the set finds next to none of its own once it
+    // holds 2^keyedBits pairs, the set is dropped and the walk goes on
     // without it.
     int keyedBits = 16;
     bool keyed = true;
-    std::size_t looked = 0; // pairs looked up in `keys`
-    void take(std::uint32_t key, std::uint32_t draw) {
-        if (!keyed) {
-            draws.push_back(draw);
-            return;
+    // Whether the set stays while the walk finds fewer repeats than new
+    // pairs: the rings met so far may yet be walked again, from other
+    // places, and only the set's places let the walk leap over them then.
+    // For a walk that stops by 2^mostKeysBits pairs, as a surface that
+    // paints once asks, the set costs little enough to keep.
+    bool keyedWhileNew = false;
+    std::size_t looked = 0; // pairs looked up in `keys` that RecentKeys did not know
+    // Takes the draw of pair `key` met at place `here`, which RecentKeys
+    // knew already where `known`: the set's place for the pair, which the
+    // caller may change, or null (and the draw kept) when it is new or not
+    // looked up.
+    std::uint32_t* take(std::uint32_t key, std::uint32_t draw, std::uint32_t here, bool known) {
+        std::uint32_t* before = nullptr;
+        if (keyed) {
+            looked += known ? 0 : 1;
+            before = keys.insert(key, here);
         }
-        ++looked;
-        if (keys.insert(key))
+        if (!before)
             draws.push_back(draw);
+        return before;
     }
     // After the walk of each polygon, with `walked` draws walked so far:
     // whether to go on walking, which pays while many of the draws walked
@@ -203,40 +220,36 @@ struct LastDraws {
     bool goOn(std::size_t walked) {
         const std::size_t n = draws.size();
         lookingUp = n < (std::size_t{1} << firstKeysBits) ||
-                    (4 * n < 3 * walked && n < (std::size_t{1} << 22));
+                    (4 * n < 3 * walked && n < (std::size_t{1} << mostKeysBits));
         if (lookingUp && keyed && keys.size() >= (std::size_t{1} << keyedBits) &&
-            16 * (looked - keys.size()) < looked)
+            16 * (looked - keys.size()) < looked && (!keyedWhileNew || walked >= 2 * n))
             keyed = false;
         return lookingUp;
     }
 };
 
-// Keys met lately, by their low bits, with the stretch (a polygon's outline
-// or its detail lines) and the position they were met at: an outline that
-// walks its ring again meets the same few pairs over and over, and this small
-// table answers those from the nearest cache and tells how far back the ring
-// began.
+// Pairs met lately, by their low bits, each with the place it was last met
+// at (see placeOf): an outline that walks its ring again, or the ring a
+// polygon walked just before, meets the same pairs over and over, and this
+// small table answers those from the nearest cache, and tells where the run
+// was met, before the set of every pair met is asked.
 class RecentKeys {
 public:
-    // The position `key` was last met at in stretch `stretch`, kKnown when
-    // it was met in another stretch, -1 when it is not in the table; it is
-    // now met at `position`.
-    std::int64_t meet(std::uint32_t key, std::uint32_t stretch, std::int64_t position) {
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    // The place `key` was last met at, kNone when it is not in the table; it
+    // is now met at `here`.
+    std::uint32_t meet(std::uint32_t key, std::uint32_t here) {
         Slot& slot = slots_[(key ^ (key >> 10) ^ (key >> 20)) & (kSlots - 1)];
-        const std::int64_t before = slot.key != key + 1       ? -1
-                                    : slot.stretch == stretch ? slot.position
-                                                              : kKnown;
-        slot = {key + 1, stretch, position};
+        const std::uint32_t before = slot.key == key + 1 ? slot.place : kNone;
+        slot = {key + 1, here};
         return before;
     }
-    static constexpr std::int64_t kKnown = -2;
 
 private:
     static constexpr std::size_t kSlots = 1024;
     struct Slot {
         std::uint32_t key = 0;
-        std::uint32_t stretch = 0;
-        std::int64_t position = 0;
+        std::uint32_t place = 0;
     };
     std::array<Slot, kSlots> slots_{};
 };
@@ -255,37 +268,122 @@ bool sixteenSame(const std::int16_t* a, const std::int16_t* b) {
 }
 
 // How many positions j = from, from + step, ... (while j + step * count
-// stays within [lo, hi]) hold the vertex that position j + shift holds; it
-// stops at the first that does not.
-std::int64_t sameAhead(std::span<const std::int16_t> row, std::int64_t from, std::int64_t step,
-                       std::int64_t shift, std::int64_t lo, std::int64_t hi) {
-    // The positions the walk may reach: within [lo, hi], and j and j + shift
-    // both in the row.
-    const auto size = static_cast<std::int64_t>(row.size());
+// stays within [lo, hi]) of row a hold the vertex that position j + shift of
+// row b holds; it stops at the first that does not.
+std::int64_t sameAhead(std::span<const std::int16_t> a, std::span<const std::int16_t> b,
+                       std::int64_t from, std::int64_t step, std::int64_t shift, std::int64_t lo,
+                       std::int64_t hi) {
+    // The positions the walk may reach: within [lo, hi], j in a and j + shift
+    // in b.
     const std::int64_t first = std::max({lo, std::int64_t{0}, -shift});
-    const std::int64_t last = std::min({hi, size - 1, size - 1 - shift});
+    const std::int64_t last = std::min(
+        {hi, std::int64_t(a.size()) - 1, std::int64_t(b.size()) - 1 - shift});
     if (from < first || from > last)
         return 0;
     const std::int64_t room = step > 0 ? last - from + 1 : from - first + 1;
     // Whole rows of a ring compare sixteen positions at a time, then four.
-    const std::int16_t* at = row.data() + from;
+    const std::int16_t* x = a.data() + from;
+    const std::int16_t* y = b.data() + from + shift;
     std::int64_t count = 0;
     if (step > 0) {
-        while (count + 16 <= room && sixteenSame(at + count, at + count + shift))
+        while (count + 16 <= room && sixteenSame(x + count, y + count))
             count += 16;
-        while (count + 4 <= room && std::memcmp(at + count, at + count + shift, 8) == 0)
+        while (count + 4 <= room && std::memcmp(x + count, y + count, 8) == 0)
             count += 4;
-        while (count < room && at[count] == at[count + shift])
+        while (count < room && x[count] == y[count])
             ++count;
     } else {
-        while (count + 16 <= room && sixteenSame(at - count - 15, at - count - 15 + shift))
+        while (count + 16 <= room && sixteenSame(x - count - 15, y - count - 15))
             count += 16;
-        while (count + 4 <= room && std::memcmp(at - count - 3, at - count - 3 + shift, 8) == 0)
+        while (count + 4 <= room && std::memcmp(x - count - 3, y - count - 3, 8) == 0)
             count += 4;
-        while (count < room && at[-count] == at[-count + shift])
+        while (count < room && x[-count] == y[-count])
             ++count;
     }
     return count;
+}
+
+// A place a pair is met at: polygon p, its detail lines or its outline, and
+// position i, packed in 25 bits.
+std::uint32_t placeOf(std::int64_t p, bool detail, std::int64_t i) {
+    return static_cast<std::uint32_t>(p) << 14 | (detail ? 1u : 0u) << 13 |
+           static_cast<std::uint32_t>(i);
+}
+
+// The positions of the pairs a stretch draws: the outline's edges but the
+// closing one, or the detail lines (of which lines() leaves out each
+// position j with (last - j) % 4 == 3).
+struct PairRange {
+    std::int64_t first = 0, last = -1;
+};
+PairRange pairsOf(const TerrainDocument& doc, std::int64_t p, bool detail) {
+    const auto c = doc.countsOf(p);
+    return detail ? PairRange{std::int64_t{c.outlineCount} + 5,
+                              std::int64_t{c.outlineCount} + c.attributeCount - 1}
+                  : PairRange{1, std::int64_t{c.outlineCount} - 1};
+}
+
+// A leap of the walk: over how many positions, and whether it ends only
+// because the stretch it was judged by does.
+struct Leap {
+    std::int64_t over = 0;
+    bool cutThere = false;
+};
+
+// The stretch (p, detail) draws the pair at position i, which was met at
+// place `before` already; the walk goes up the detail lines and down the
+// outline. Gives how many positions past i (in the walk's direction) hold
+// pairs that were met already too, as the positions past `before` tell:
+// where the same run of vertices lies there, its pairs were met there (the
+// stretch met there lies wholly behind the walk, or, in the stretch itself,
+// behind the position it is compared with).
+Leap metAhead(const TerrainDocument& doc, std::int64_t p, bool detail, std::int64_t i,
+              std::uint32_t before) {
+    const std::int64_t q = before >> 14;
+    const bool detailQ = (before >> 13) & 1;
+    const std::int64_t g = before & 0x1FFF;
+    const PairRange here = pairsOf(doc, p, detail), there = pairsOf(doc, q, detailQ);
+    if (i < here.first || i > here.last)
+        return {};
+    const bool itself = q == p && detailQ == detail;
+    const auto a = doc.pointLists.row(p), b = doc.pointLists.row(q);
+    const auto skipsThere = [&](std::int64_t j) { return ((there.last - j) % 4 + 4) % 4 == 3; };
+    // The pair met there may run the other way: a ring of two vertices, or
+    // a run that turns back on itself, holds it this way round next to it.
+    for (const std::int64_t by : {0, 1, -1}) {
+        std::int64_t shift = g + by - i;
+        // Within the stretch itself, a ring of another length repeats every
+        // four rings, and so do the positions the detail lines leave out.
+        if (itself && detail)
+            shift = -std::lcm(shift, std::int64_t{4});
+        // Within the stretch itself, only what lies behind the walk.
+        if ((itself && (detail ? shift >= 0 : shift <= 0)) || i + shift < there.first ||
+            i + shift > there.last || sameAhead(a, b, i, 1, shift, i, i + 1) != 2)
+            continue;
+        // Detail lines there leave out every fourth pair: the leap stops
+        // short of the first pair drawn here that is left out there.
+        std::int64_t most = kMaxPointListPosition;
+        for (std::int64_t t = 1; detailQ && t <= 4; ++t) {
+            const std::int64_t j = detail ? i + t : i - t;
+            if ((!detail || (here.last - j) % 4 != 3) && skipsThere(j + shift)) {
+                most = t - 1;
+                break;
+            }
+        }
+        // Vertex j matching there makes pair j - 1 (upwards) or pair j
+        // (downwards) match.
+        if (detail) {
+            const std::int64_t end = std::min(here.last + 1, there.last + 1 - shift);
+            const std::int64_t over =
+                sameAhead(a, b, i + 2, 1, shift, i + 2, std::min(end, i + 1 + most));
+            return {over, over == most || (end < here.last + 1 && over == end - (i + 1))};
+        }
+        const std::int64_t end = std::max(here.first, there.first - shift);
+        const std::int64_t over =
+            sameAhead(a, b, i - 1, -1, shift, std::max(end, i - most), i - 1);
+        return {over, over == most || (end > here.first && over == i - end)};
+    }
+    return {};
 }
 
 // A draw of the whole command, packed: from (15 bits), to (15 bits), and
@@ -457,15 +555,30 @@ void prefetchWalked(const TerrainDocument& doc, const std::vector<char>& detaile
 void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& detailed,
                        std::int64_t first, std::int64_t last, LastDraws& out) {
     RecentKeys recent;
-    std::uint32_t stretch = 0;
-    // Takes the draw at `position`; when the same pair was met at another
-    // position of this stretch, gives that position (else -1).
-    const auto take = [&](const LineDraw& d, std::int64_t position) -> std::int64_t {
+    // Takes the draw at position i of stretch (p, detail) and gives how
+    // many positions past it hold pairs met already too: as the place
+    // RecentKeys knows tells, else as the set's place tells. A place in the
+    // set that tells none, or only as far as its own stretch goes, gives way
+    // to this one, and a detail line's to an outline's, which every later
+    // stretch can leap from, but not the other way round.
+    const auto take = [&](const LineDraw& d, std::int64_t p, bool detail, std::int64_t i) {
+        const std::uint32_t here = placeOf(p, detail, i);
         const std::uint32_t key = d.key();
-        const std::int64_t before = recent.meet(key, stretch, position);
-        if (before == -1)
-            out.take(key, packed(d));
-        return before;
+        const std::uint32_t recently = recent.meet(key, here);
+        if (recently != RecentKeys::kNone) {
+            const std::int64_t over = metAhead(doc, p, detail, i, recently).over;
+            if (over > 0 || !out.keyed)
+                return over;
+        }
+        std::uint32_t* kept =
+            out.take(key, packed(d), here, recently != RecentKeys::kNone);
+        if (!kept)
+            return std::int64_t{0};
+        const Leap leap = metAhead(doc, p, detail, i, *kept);
+        const bool detailThere = (*kept >> 13) & 1;
+        if (detailThere == detail ? leap.over == 0 || leap.cutThere : detailThere)
+            *kept = here;
+        return leap.over;
     };
     // Room for every draw the polygons make: only what is written is ever
     // touched, and the table never moves as it grows.
@@ -494,33 +607,15 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
         if (detailed[static_cast<std::size_t>(p)]) {
             // The loop of lines() counts down from n + m - 1 and skips every
             // fourth position, so backwards is upwards here.
-            ++stretch;
             const std::int64_t top = n + m - 1;
             for (std::int64_t i = n + 5; i <= top; ++i) {
                 if ((top - i) % 4 == 3)
                     continue;
-                const std::int64_t before = take({vertexIn(row, i), vertexIn(row, i + 1), true}, i);
-                // The pair of position i was taken at i - k already. Where
-                // the vertices repeat with period k from there on, so do the
-                // pairs, and with k a multiple of four so does the skipping:
-                // every draw of the stretch ahead was taken k positions back.
-                // A ring of another length repeats every four rings too.
-                const std::int64_t k = before >= 0 ? std::lcm(i - before, std::int64_t{4}) : 0;
-                if (k > 0 && i - k >= n + 5 && sameAhead(row, i, 1, -k, i, i + 1) == 2)
-                    i += sameAhead(row, i + 2, 1, -k, i + 2, top + 1);
+                i += take({vertexIn(row, i), vertexIn(row, i + 1), true}, p, true, i);
             }
         }
-        ++stretch;
-        for (std::int64_t i = n; i >= 1; --i) {
-            const std::int64_t before =
-                take({vertexIn(row, i), vertexIn(row, i == n ? 1 : i + 1), false}, i);
-            // As above, downwards: pairs k positions ahead are taken, and
-            // all of those are plain pairs (not the closing edge) while
-            // j + k < n.
-            const std::int64_t k = before >= 0 ? before - i : 0;
-            if (k > 0 && i + k < n && sameAhead(row, i, 1, k, i, i + 1) == 2)
-                i -= sameAhead(row, i - 1, -1, k, 1, n - 1 - k);
-        }
+        for (std::int64_t i = n; i >= 1; --i)
+            i -= take({vertexIn(row, i), vertexIn(row, i == n ? 1 : i + 1), false}, p, false, i);
     }
 }
 
@@ -596,8 +691,9 @@ void showPolygonsOnce(const View& view) {
         // handed over make their draws as they are painted.
         LastDraws early, late;
         early.makeEvery = late.makeEvery = false;
-        early.firstKeysBits = late.firstKeysBits = 13;
-        early.keyedBits = late.keyedBits = 13;
+        early.firstKeysBits = late.firstKeysBits = 16;
+        early.mostKeysBits = late.mostKeysBits = 19;
+        early.keyedWhileNew = late.keyedWhileNew = true;
         lastDrawsOfHalves(doc, detailed, early, late);
         std::vector<Surface::LineSetPart> parts;
         for (LastDraws* half : {&early, &late}) {

@@ -2,10 +2,11 @@
 #pragma once
 
 // A set of whole numbers below 2^32 - 1 (the vertex numbers a line joins,
-// packed), by open addressing: a slot holds key + 1, 0 when empty.
+// packed), by open addressing, each with a value of its own where Value is
+// not NoValue: a slot holds key + 1, 0 when empty, and the value.
 // It holds at most half its slots, so a lookup touches one or two slots on
 // average, and it grows by doubling: n distinct keys cost O(n) time and at
-// most 16 n bytes, whatever their order.
+// most 4 (4 + sizeof(Value)) n bytes, whatever their order.
 
 #include "large_buffer.h"
 
@@ -15,29 +16,35 @@
 
 namespace quenmarsh::view {
 
-class PairSet {
+struct NoValue {};
+
+template <class Value = NoValue> class BasicPairSet {
 public:
-    // Adds `key`; false when it was there already.
-    bool insert(std::uint32_t key) {
+    // Adds `key` with `value`; null when it is new, else the value it was
+    // added with, which the caller may change.
+    Value* insert(std::uint32_t key, Value value) {
         if (2 * (size_ + 1) > slots_.size())
             grow();
         for (std::size_t i = slot(key);; i = (i + 1) & mask_) {
-            if (slots_[i] == key + 1)
-                return false;
-            if (slots_[i] == 0) {
-                slots_[i] = key + 1;
+            Slot& s = slots_[i];
+            if (s.key == key + 1)
+                return &s.value;
+            if (s.key == 0) {
+                s = {key + 1, value};
                 ++size_;
-                return true;
+                return nullptr;
             }
         }
     }
+    // Adds `key`; false when it was there already.
+    bool insert(std::uint32_t key) { return insert(key, Value{}) == nullptr; }
     bool contains(std::uint32_t key) const {
         if (slots_.empty())
             return false;
         for (std::size_t i = slot(key);; i = (i + 1) & mask_) {
-            if (slots_[i] == key + 1)
+            if (slots_[i].key == key + 1)
                 return true;
-            if (slots_[i] == 0)
+            if (slots_[i].key == 0)
                 return false;
         }
     }
@@ -45,21 +52,27 @@ public:
     bool empty() const { return size_ == 0; }
 
 private:
+    struct Slot {
+        std::uint32_t key = 0;
+        [[no_unique_address]] Value value{};
+    };
     std::size_t slot(std::uint32_t key) const {
         return static_cast<std::size_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
     }
     void grow() {
         auto old = std::move(slots_);
-        slots_.assign(std::max<std::size_t>(4096, old.size() * 2), 0);
+        slots_.assign(std::max<std::size_t>(4096, old.size() * 2), Slot{});
         mask_ = slots_.size() - 1;
         size_ = 0;
-        for (auto k : old)
-            if (k)
-                insert(k - 1);
+        for (const Slot& s : old)
+            if (s.key)
+                insert(s.key - 1, s.value);
     }
-    LargeVector<std::uint32_t> slots_;
+    LargeVector<Slot> slots_;
     std::size_t mask_ = 0;
     std::size_t size_ = 0;
 };
+
+using PairSet = BasicPairSet<>;
 
 } // namespace quenmarsh::view

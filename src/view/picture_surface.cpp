@@ -519,7 +519,20 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
     // into the picture, the earlier one into a picture of its own, whose
     // pixels then go where the later half set none.
     const std::size_t pixels = indices_.size() + colours_.size();
-    if (total < kWorthASecondThread || pixels * sizeof(T) > (std::size_t{16} << 20)) {
+    // Few draws are worth a second thread too where they are long lines:
+    // as for a batch, by the pixels they step.
+    bool worthIt = total >= kWorthASecondThread;
+    if (!worthIt) {
+        std::vector<std::uint32_t> made(kStretch);
+        std::int64_t steps = 0;
+        forEachBack(0, total, made, [&](std::uint32_t d) {
+            if (const auto l = lineOf(points, d >> 16, (d >> 1) & 0x7FFF))
+                steps += stepsOnPicture(*l, width_, height_);
+            worthIt = steps >= static_cast<std::int64_t>(kWorthASecondThread);
+            return !worthIt;
+        });
+    }
+    if (!worthIt || pixels * sizeof(T) > (std::size_t{16} << 20)) {
         OpenCells cells(width_, height_);
         paint(0, total, picture, cells, 0, height_);
         return;

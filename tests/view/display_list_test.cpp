@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "canvas_model.h"
 #include "display_list.h"
+#include "fork_join.h"
 #include "picture_surface.h"
 
 #include <gtest/gtest.h>
@@ -1119,6 +1120,22 @@ TEST(PictureSurface, LinesLeavingTheFullMiddleSetTheFewPixelsOpenBeyondIt) {
         for (std::int32_t x = 0; x < n; ++x)
             reached += open[std::size_t(y * n + x)] && oneByOne.pixel(x, y) != rgb(255, 255, 255);
     EXPECT_GT(reached, 10);
+}
+
+TEST(PictureSurface, FewLongLinesPaintAsTheirLinesOneByOne) {
+    // Far fewer lines than a set of short ones needs for a second thread,
+    // but each across most of the picture, dozens of times over it: the
+    // threads share them as they share many short ones, and the lines
+    // before the latest still show wherever those leave pixels open.
+    const std::int32_t w = 200, h = 150;
+    OwnPointLines lines;
+    std::mt19937 rng(53);
+    std::uniform_real_distribution<float> x(0, float(w)), y(0, float(h));
+    for (int i = 0; i < 6000; ++i)
+        lines.add(x(rng), y(rng), x(rng), y(rng), std::uint32_t(rng() % 2));
+    ASSERT_LT(lines.draws.size(), kWorthASecondThread);
+    PictureSurface set(w, h, rgb(255, 255, 255)), oneByOne(w, h, rgb(255, 255, 255));
+    EXPECT_EQ(drawBothWays(set, oneByOne, lines), 0);
 }
 
 TEST(PictureSurface, APictureWithoutPixelsTakesAnyDraws) {

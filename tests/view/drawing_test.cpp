@@ -768,6 +768,53 @@ TEST(DrawingOnce, RingsOfNewPairsWalkedAgainKeepEveryLastDraw) {
     }
 }
 
+TEST(DrawingOnce, RingsSharedAtOtherPlacesKeepEveryLastDraw) {
+    // A few rings, of two vertices up to more than a row holds, walked by
+    // the outlines and the detail lines of many polygons, each from a place
+    // of its own, some of them backwards, with rows of many lengths (so that
+    // the positions the detail lines leave out fall at every place of a
+    // ring), some rows ending early and a few positions changed. The walk
+    // leaps over what it met in other polygons' rows: it must still keep
+    // the last draw of every pair, and only those.
+    TerrainDocument doc = everyVertexApart();
+    std::mt19937 rng(23);
+    std::vector<std::vector<std::int16_t>> rings;
+    for (const int size : {2, 3, 5, 8, 97, 640, 2500}) {
+        rings.emplace_back(std::size_t(size));
+        for (auto& v : rings.back())
+            v = static_cast<std::int16_t>(1 + rng() % 32000);
+    }
+    doc.polygonCount = 160;
+    for (int p = 1; p <= 160; ++p) {
+        const int n = 20 + int(rng() % 1200), m = 6 + int(rng() % 1300);
+        doc.polygonCounts[p] = {n, m};
+        const int stored = p % 9 == 0 ? n + m - int(rng() % 40) : n + m;
+        for (const bool detail : {false, true}) {
+            const auto& ring = rings[rng() % rings.size()];
+            const auto size = static_cast<int>(ring.size());
+            const int start = int(rng() % std::size_t(size)), way = rng() % 4 == 0 ? -1 : 1;
+            const int from = detail ? n + 1 : 1, to = std::min(detail ? n + m : n, stored);
+            for (int j = from; j <= to; ++j) {
+                const int at = ((start + way * (j - from)) % size + size) % size;
+                doc.pointLists.set(p, j, ring[std::size_t(at)]);
+            }
+        }
+        if (p % 7 == 0) // a break in the ring somewhere
+            doc.pointLists.set(p, 1 + int(rng() % std::size_t(stored)), 32001);
+    }
+    Lines canvas, every, made;
+    canvas.onlyPixels = made.onlyPixels = made.once = true;
+    showPolygons(doc, every);
+    showPolygons(doc, canvas);
+    showPolygons(doc, made);
+    const auto want = lastDrawOfEachPair(every.drawn);
+    ASSERT_GT(every.drawn.size(), 20 * want.size());
+    EXPECT_EQ(made.madeParts, 0u);
+    for (const Lines* got : {&canvas, &made})
+        EXPECT_TRUE(got->drawn == want) << got->drawn.size() << " lines drawn, " << want.size()
+                                        << " wanted";
+}
+
 TEST(DrawingOnce, MadePartsLeaveOutTheDrawsBetweenPassedOverPoints) {
     // A surface that paints once may ask a part that makes its draws to
     // leave out those whose ends are both points it passes over: outline
