@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Painting one frame of the viewport (641 x 489 pixels) from the canvas's
-// display list, culled to the cells on screen; building the list (the drawing commands); and one
+// display list, culled to the cells on screen, beside painting the whole
+// list and letting Qt clip; building the list (the drawing commands); and one
 // zoom step. Inputs: samples/large.psdl itself (50,000 vertices, 2,000
 // polygons), and two capacity files from our generator (2,000 polygons x
 // 7,000 positions): "stress", whose outlines join neighbouring vertices,
@@ -182,16 +183,14 @@ const Scene& scene(Input in, Mode m, Frame f) {
     } else {
         // The viewport centred on the cell that holds the most.
         std::map<std::pair<std::int64_t, std::int64_t>, std::uint64_t> load;
-        const auto& list = current->canvas.displayList();
-        list.forEachRun(view::PxRect{0, 0, list.width(), list.height()},
-                        [&](const view::PxRect& clip, const view::DisplayList::Run& run) {
-                            auto& n = load[{clip.left, clip.top}];
-                            run.forEachPoint(clip, [&](std::int32_t, std::int32_t) { ++n; });
-                            // Long lines and line sets are no cell's own.
-                            run.forEachLine([&](std::uint32_t i, const view::PxLine&) {
-                                n += i == view::DisplayList::kUnstored ? 0 : 16;
-                            });
-                        });
+        current->canvas.displayList().forEachRun(
+            [&](const view::PxRect& clip, const view::DisplayList::Run& run) {
+                if (clip.right - clip.left > view::DisplayList::kCellSize)
+                    return; // a long line, not one cell's
+                auto& n = load[{clip.left, clip.top}];
+                run.forEachPoint([&](std::int32_t, std::int32_t) { ++n; });
+                run.forEachLine([&](std::uint32_t, const view::PxLine&) { n += 16; });
+            });
         std::pair<std::int64_t, std::int64_t> best{};
         std::uint64_t most = 0;
         for (const auto& [cell, n] : load)
@@ -214,7 +213,7 @@ void counters(benchmark::State& st, const view::DisplayList& list) {
     st.counters["list_MiB"] = double(s.bytes) / (1024.0 * 1024.0);
 }
 
-void paintFrame(benchmark::State& st, Input in, Mode m, Frame f) {
+void paintFrame(benchmark::State& st, Input in, Mode m, Frame f, bool culled) {
     const Scene& sc = scene(in, m, f);
     const QRect area = sc.area;
     QImage frame(kViewportW, kViewportH, QImage::Format_ARGB32_Premultiplied);
@@ -222,7 +221,10 @@ void paintFrame(benchmark::State& st, Input in, Mode m, Frame f) {
         QPainter p(&frame);
         p.fillRect(frame.rect(), Qt::white);
         p.translate(-area.topLeft());
-        shell::paintDisplayList(p, sc.canvas.displayList(), area);
+        if (culled)
+            shell::paintDisplayList(p, sc.canvas.displayList(), area);
+        else
+            shell::paintDisplayListUnculled(p, sc.canvas.displayList());
         p.end();
         benchmark::DoNotOptimize(frame.constBits());
     }
@@ -349,11 +351,22 @@ void registerAll() {
                     ->Iterations(1)
                     ->Repetitions(capacity ? 3 : 5)
                     ->ReportAggregatesOnly(true);
-            for (Frame f : {Frame::Centre, Frame::Dense, Frame::Blocks})
-                benchmark::RegisterBenchmark(
-                    ("Paint/" + file + "/" + name(m) + "/" + name(f)).c_str(),
-                    [=](benchmark::State& st) { paintFrame(st, in, m, f); })
-                    ->Unit(benchmark::kMicrosecond);
+            for (Frame f : {Frame::Centre, Frame::Dense, Frame::Blocks}) {
+                for (bool culled : {true, false}) {
+                    // Qt clipping the whole long-line list takes minutes.
+                    if (!culled &&
+                        (in == Input::LongLines || in == Input::Varied || in == Input::Scattered))
+                        continue;
+                    auto* b = benchmark::RegisterBenchmark(
+                        ("Paint/" + file + "/" + name(m) + "/" + name(f) + "/" +
+                         (culled ? "culled" : "unculled"))
+                            .c_str(),
+                        [=](benchmark::State& st) { paintFrame(st, in, m, f, culled); });
+                    b->Unit(culled ? benchmark::kMicrosecond : benchmark::kMillisecond);
+                    if (!culled)
+                        b->Iterations(3);
+                }
+            }
         }
         for (Mode m : kModes)
             benchmark::RegisterBenchmark(("Picture/" + file + "/" + name(m)).c_str(),

@@ -165,15 +165,22 @@ public:
     // the canvas.
     void forEachRun(const PxRect& area, RunVisitor f) const;
 
+    // Every run of every cell, then the latest draw of every long line and
+    // every draw of the line sets as a run of its own over the whole canvas,
+    // for painting without any culling. Where those overlap a cell's runs
+    // this is not the drawing order: only the culled walk paints exactly.
+    void forEachRun(RunVisitor f) const;
+
     // Sets the pixels drawn inside `area` to 0xFF000000 | colour in a 32-bit
     // picture whose pixel (area.left, area.top) is pixels[0], `stride` pixels
     // a row; pixels nothing was drawn on keep what they hold.
     void paintInto(const PxRect& area, std::uint32_t* pixels, std::ptrdiff_t stride) const;
 
-    // Lines stored (each once, however many cells refer to it).
+    // Lines stored (each once, however many cells refer to it); indices run
+    // 0..lineCount() - 1.
     std::size_t lineCount() const;
-    // The index Run::forEachLine hands out for a line that no cell holds (a
-    // long line's or a line set's, placed for the painter).
+    // The index Run::forEachLine hands out for a line that is not stored
+    // (one of a line set's, placed for the painter).
     static constexpr std::uint32_t kUnstored = std::numeric_limits<std::uint32_t>::max();
 
 private:
@@ -184,13 +191,16 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// One run as a painter sees it: one colour over one cell.
+// One run as a painter sees it: one colour over one cell (or, for the
+// unculled walk, over the whole canvas).
 class DisplayList::Run {
 public:
     Rgb colour() const;
     // Calls f(x, y) for the run's pixels inside `clip` (repeats are possible
     // and harmless).
     void forEachPoint(const PxRect& clip, FunctionRef<void(std::int32_t, std::int32_t)> f) const;
+    // Every pixel of the run.
+    void forEachPoint(FunctionRef<void(std::int32_t, std::int32_t)> f) const;
     // Calls f(index, line) for each of the run's lines. Lines that are not
     // stored come with the index kUnstored.
     void forEachLine(FunctionRef<void(std::uint32_t, const PxLine&)> f) const;
