@@ -509,44 +509,27 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
                     if (auto l = lineOf(points, a, b)) {
                         l->y1 -= static_cast<std::int32_t>(top);
                         l->y2 -= static_cast<std::int32_t>(top);
-                        paintOpen(*l, PxRect{0, 0, width_, bottom - top}, into, values[d & 1], cells);
+                        paintOpen(*l, PxRect{0, 0, width_, bottom - top}, into, values[d & 1],
+                                  cells);
                     }
                 }
                 return true;
             });
     };
-    // On two threads, each with half of the draws: the later half straight
-    // into the picture, the earlier one into a picture of its own, whose
-    // pixels then go where the later half set none.
-    const std::size_t pixels = indices_.size() + colours_.size();
-    // Few draws are worth a second thread too where they are long lines:
-    // as for a batch, by the pixels they step.
-    bool worthIt = total >= kWorthASecondThread;
-    if (!worthIt) {
-        std::vector<std::uint32_t> made(kStretch);
-        std::int64_t steps = 0;
-        forEachBack(0, total, made, [&](std::uint32_t d) {
-            if (const auto l = lineOf(points, d >> 16, (d >> 1) & 0x7FFF))
-                steps += stepsOnPicture(*l, width_, height_);
-            worthIt = steps >= static_cast<std::int64_t>(kWorthASecondThread);
-            return !worthIt;
-        });
-    }
-    if (!worthIt || pixels * sizeof(T) > (std::size_t{16} << 20)) {
-        OpenCells cells(width_, height_);
-        paint(0, total, picture, cells, 0, height_);
-        return;
-    }
     // The latest lines, enough to set nearly every pixel several times
     // over, come first, each thread with its own band of rows, straight
     // into the picture: both threads then start from what those set, rather
-    // than each filling a picture.
+    // than each filling a picture. (A picture too large for a copy of its
+    // own is painted on one thread.)
+    const std::size_t pixels = indices_.size() + colours_.size();
+    const bool fitsTwice = pixels * sizeof(T) <= (std::size_t{16} << 20);
     std::size_t latest = total;
     std::vector<std::uint32_t> recent; // draws latest..total - 1, the last first
-    {
+    std::int64_t steps = 0;
+    if (fitsTwice) {
         std::vector<std::uint32_t> made(kStretch);
-        std::int64_t steps = 0;
-        const std::int64_t enough = 8 * std::int64_t{width_} * height_;
+        const std::int64_t enough = std::max(8 * std::int64_t{width_} * height_,
+                                             static_cast<std::int64_t>(kWorthASecondThread));
         forEachBack(0, total, made, [&](std::uint32_t d) {
             if (const auto l = lineOf(points, d >> 16, (d >> 1) & 0x7FFF))
                 steps += stepsOnPicture(*l, width_, height_);
@@ -554,6 +537,16 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
             recent.push_back(d);
             return steps < enough;
         });
+    }
+    // On two threads, each with half of the draws, where there are many or
+    // where their lines step enough pixels (as for a batch): the later half
+    // straight into the picture, the earlier one into a picture of its own,
+    // whose pixels then go where the later half set none.
+    if (!fitsTwice ||
+        (total < kWorthASecondThread && steps < static_cast<std::int64_t>(kWorthASecondThread))) {
+        OpenCells cells(width_, height_);
+        paint(0, total, picture, cells, 0, height_);
+        return;
     }
     // A band ends on a whole word of the set pixels' bits.
     const std::int64_t rowStep = 64 / std::gcd(std::int64_t{width_}, std::int64_t{64});
