@@ -10,6 +10,11 @@
 #include <limits>
 #include <numeric>
 #include <type_traits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quenmarsh::view {
 
@@ -346,6 +351,25 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
         paintPartsBack(parts, points, colours, colours_.data());
 }
 
+namespace {
+
+// The lower and the higher of each half of a and b (both below 2^15), side
+// by side, without a branch: the ends of a line come in any order, and a
+// wrong guess costs more than the rest of the look at its box.
+std::pair<std::uint32_t, std::uint32_t> lowAndHigh(std::uint32_t a, std::uint32_t b) {
+#if defined(__SSE2__)
+    const __m128i x = _mm_cvtsi32_si128(static_cast<int>(a));
+    const __m128i y = _mm_cvtsi32_si128(static_cast<int>(b));
+    return {static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_min_epi16(x, y))),
+            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_max_epi16(x, y)))};
+#else
+    return {std::min(a & 0xFFFF, b & 0xFFFF) | std::min(a >> 16, b >> 16) << 16,
+            std::max(a & 0xFFFF, b & 0xFFFF) | std::max(a >> 16, b >> 16) << 16};
+#endif
+}
+
+} // namespace
+
 // The lines filled in by bands after the latest ones, as a multiple of
 // those.
 constexpr std::size_t kFillDepth = 32;
@@ -357,7 +381,6 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
     for (const auto& part : parts)
         starts.push_back(starts.back() + part.count);
     const std::size_t total = starts.back();
-    const int shift = OpenCells::shiftFor(width_, height_);
     const auto& at = points.at;
     const auto& near = points.near;
     // g(draws, n) for stretches of draws first..last - 1 of all the parts,
@@ -421,6 +444,25 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
         // band lies beyond, it takes in what lies beyond that side too: a
         // line between two such points crosses the rows within inner().
         std::vector<std::uint8_t> inner(kPackedPoints, 0);
+        // Each point's cell in these rows, packed so that one look tells
+        // most of what the box test below needs: the column in the low
+        // half, the row + 1 in the high half (0 above the rows, rows + 1
+        // below them); kAway for a point off the picture (no PointNear),
+        // kInner for one within inner().
+        constexpr std::uint32_t kAway = 1u << 31, kInner = 1u << 30;
+        const int cellShift = cells.shift();
+        const auto rows = static_cast<std::uint32_t>(((bottom - top - 1) >> cellShift) + 1);
+        std::vector<std::uint32_t> cellOf(kPackedPoints, kAway);
+        for (std::size_t k = 0; k < kPackedPoints; ++k) {
+            const PointNear n = near[k];
+            if (!n.on)
+                continue;
+            const std::uint32_t row =
+                n.y < top       ? 0
+                : n.y >= bottom ? rows + 1
+                                : static_cast<std::uint32_t>((n.y - top) >> cellShift) + 1;
+            cellOf[k] = row << 16 | static_cast<std::uint32_t>(n.x >> cellShift);
+        }
         // inner() a pixel narrower on every side, in picture rows: a line's
         // points there step only pixels within inner().
         double keptLeft = 0, keptTop = 0, keptRight = -1, keptBottom = -1;
@@ -428,6 +470,8 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
             PxRect r = cells.inner();
             if (r.empty()) {
                 std::fill(inner.begin(), inner.end(), 0);
+                for (auto& c : cellOf)
+                    c &= ~kInner;
                 keptRight = keptBottom = -1;
                 return;
             }
@@ -439,8 +483,10 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
             r.bottom = r.bottom == bottom - top && bottom < height_
                            ? std::numeric_limits<std::int64_t>::max()
                            : r.bottom + top;
-            for (std::size_t k = 0; k < kPackedPoints; ++k)
+            for (std::size_t k = 0; k < kPackedPoints; ++k) {
                 inner[k] = at[k].onPicture && r.contains(at[k].px, at[k].py);
+                cellOf[k] = (cellOf[k] & ~kInner) | (inner[k] ? kInner : 0u);
+            }
         };
         findInner();
         // The lines stepped so far, by their ends in order: a draw of one
@@ -457,9 +503,19 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
                     const std::uint32_t d = draws[i];
                     const std::uint32_t a = d >> 16, b = (d >> 1) & 0x7FFF;
                     // Between two points on the picture, a line's pixels lie in
-                    // the box of its ends.
-                    const PointNear na = near[a], nb = near[b];
-                    if (na.on && nb.on) {
+                    // the box of its ends: where no cell of it is open, the
+                    // line has nothing to set.
+                    const std::uint32_t ca = cellOf[a], cb = cellOf[b];
+                    if (!((ca | cb) & kAway) && !((ca | cb) & kInner)) {
+                        const auto [low, high] = lowAndHigh(ca, cb);
+                        const std::uint32_t c0 = low & 0xFFFF, r0 = low >> 16;
+                        const std::uint32_t c1 = high & 0xFFFF, r1 = high >> 16;
+                        if (r1 == 0 || r0 > rows ||
+                            cells.openIn(c0, std::max(r0, 1u) - 1, c1, std::min(r1, rows) - 1) ==
+                                0)
+                            continue;
+                    } else if (!((ca | cb) & kAway)) {
+                        const PointNear na = near[a], nb = near[b];
                         std::int64_t x0 = std::min(na.x, nb.x), x1 = std::max(na.x, nb.x);
                         std::int64_t y0 = std::min(na.y, nb.y), y1 = std::max(na.y, nb.y);
                         // From an end well within inner(), the line steps only
@@ -493,8 +549,8 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
                         y0 = std::max<std::int64_t>(y0, top);
                         y1 = std::min<std::int64_t>(y1, bottom - 1);
                         if (y0 > y1 || x0 > x1 ||
-                            cells.openIn(x0 >> shift, (y0 - top) >> shift, x1 >> shift,
-                                         (y1 - top) >> shift) == 0)
+                            cells.openIn(x0 >> cellShift, (y0 - top) >> cellShift,
+                                         x1 >> cellShift, (y1 - top) >> cellShift) == 0)
                             continue;
                     }
                     if (!stepped.insert(d >> 1))
