@@ -606,7 +606,32 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
     }
     // A band ends on a whole word of the set pixels' bits.
     const std::int64_t rowStep = 64 / std::gcd(std::int64_t{width_}, std::int64_t{64});
-    const std::int64_t split = height_ / 2 / rowStep * rowStep;
+    // The bands share the latest lines' pixels about evenly, wherever on the
+    // picture those lie: each line's steps count as spread over its rows.
+    std::vector<double> rowSteps(static_cast<std::size_t>(height_) + 1, 0.0);
+    double allSteps = 0;
+    for (const std::uint32_t d : recent)
+        if (const auto l = lineOf(points, d >> 16, (d >> 1) & 0x7FFF)) {
+            const std::int64_t y0 =
+                std::clamp<std::int64_t>(std::min(l->y1, l->y2), 0, height_ - 1);
+            const std::int64_t y1 =
+                std::clamp<std::int64_t>(std::max(l->y1, l->y2), 0, height_ - 1);
+            const double perRow = double(stepsOnPicture(*l, width_, height_)) / double(y1 - y0 + 1);
+            rowSteps[static_cast<std::size_t>(y0)] += perRow;
+            rowSteps[static_cast<std::size_t>(y1 + 1)] -= perRow;
+            allSteps += perRow * double(y1 - y0 + 1);
+        }
+    std::int64_t middleRow = height_ / 2;
+    if (allSteps > 0) {
+        middleRow = 0;
+        for (double perRow = 0, sum = 0; middleRow < height_; ++middleRow) {
+            perRow += rowSteps[static_cast<std::size_t>(middleRow)];
+            sum += perRow;
+            if (2 * sum >= allSteps)
+                break;
+        }
+    }
+    const std::int64_t split = middleRow / rowStep * rowStep;
     OpenCells filled(width_, height_);
     if (split > 0 && latest < total) {
         // Painted in drawing order, each over the ones before it: stepping
