@@ -182,12 +182,6 @@ struct LastDraws {
     // share of repeats it meets: a look-up in a set of as many pairs costs
     // more than a surface that paints once takes to pass over a draw.
     int mostKeysBits = 22;
-    // The walk goes on past 2^firstKeysBits draws while fewer than
-    // newPerFour in four of the draws walked were new pairs. A surface that
-    // paints once looks at a line's box in a fraction of what a look-up in
-    // a large set of pairs costs, so the walk pays it only while most draws
-    // are repeats.
-    std::size_t newPerFour = 3;
     // The pairs met, each with a place it was met at (see placeOf), from
     // which the walk leaps over the run of pairs met there again.
     BasicPairSet<std::uint32_t> keys;
@@ -226,7 +220,7 @@ struct LastDraws {
     bool goOn(std::size_t walked) {
         const std::size_t n = draws.size();
         lookingUp = n < (std::size_t{1} << firstKeysBits) ||
-                    (4 * n < newPerFour * walked && n < (std::size_t{1} << mostKeysBits));
+                    (4 * n < 3 * walked && n < (std::size_t{1} << mostKeysBits));
         if (lookingUp && keyed && keys.size() >= (std::size_t{1} << keyedBits) &&
             16 * (looked - keys.size()) < looked && (!keyedWhileNew || walked >= 2 * n))
             keyed = false;
@@ -700,7 +694,6 @@ void showPolygonsOnce(const View& view) {
         early.firstKeysBits = late.firstKeysBits = 16;
         early.mostKeysBits = late.mostKeysBits = 19;
         early.keyedWhileNew = late.keyedWhileNew = true;
-        early.newPerFour = late.newPerFour = 1;
         lastDrawsOfHalves(doc, detailed, early, late);
         std::vector<Surface::LineSetPart> parts;
         for (LastDraws* half : {&early, &late}) {
