@@ -1080,6 +1080,31 @@ TEST(PictureSurface, BandsFillingBehindTheLatestLinesReachAcrossTheirSplit) {
     EXPECT_EQ(across, 2 * 3 * 20);
 }
 
+TEST(PictureSurface, BandsSplitWhereTheLatestLinesLieEvenAtThePicturesEdge) {
+    // The two bands split the rows where the latest lines' pixels split in
+    // half, which may be anywhere: here those lines fill a few rows at the
+    // top, the middle, the bottom or only the last row, over earlier lines
+    // all over the picture in both colours.
+    const std::int32_t w = 120, h = 128;
+    struct Case {
+        int firstRow, rows;
+    };
+    for (const Case c : {Case{0, 8}, Case{60, 8}, Case{117, 11}, Case{127, 1}}) {
+        SCOPED_TRACE(c.firstRow);
+        OwnPointLines lines;
+        std::mt19937 rng(53);
+        std::uniform_real_distribution<float> x(0, w - 1), y(0, h - 1);
+        for (int i = 0; i < 70000; ++i)
+            lines.add(x(rng), y(rng), x(rng), y(rng), rng() % 2);
+        // Enough of them to be all the latest lines the bands start from.
+        for (int again = 0; again < 1200 / c.rows; ++again)
+            for (int row = c.firstRow; row < c.firstRow + c.rows; ++row)
+                lines.add(0, float(row), float(w - 1), float(row), again % 2);
+        PictureSurface set(w, h, rgb(255, 255, 255)), oneByOne(w, h, rgb(255, 255, 255));
+        EXPECT_EQ(drawBothWays(set, oneByOne, lines), 0);
+    }
+}
+
 TEST(PictureSurface, LinesLeavingTheFullMiddleSetTheFewPixelsOpenBeyondIt) {
     // The latest lines set every pixel but a few scattered ones near the
     // picture's sides. Earlier lines, in either colour, run from the full
