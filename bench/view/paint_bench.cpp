@@ -8,7 +8,10 @@
 // "longlines", whose outlines join vertices from all over the city,
 // "varied", whose detail lines do too, some 770,000 of them distinct, and
 // "scattered", whose every position is a vertex from anywhere in the city:
-// some twelve million distinct lines.
+// some twelve million distinct lines; and "corner", the shape sweep's
+// first extreme (bench/tools/shape_sweep.sh): 2,000 rings of up to 7,000
+// vertices shared by the polygons at offsets of their own, the city moved
+// 9,000 units so that it fills one corner of the whole-city picture.
 //
 // `Picture/…` is the drawing that `psdl render` makes of each mode: the
 // whole city on a picture of 1024 x 1024 pixels that sets each pixel once,
@@ -52,7 +55,7 @@ constexpr int kViewportH = 489;
 // An extent at which the viewport holds whole blocks of the city.
 constexpr std::int32_t kBlocksExtent = 400000;
 
-enum class Input { Large, Stress, LongLines, Varied, Scattered };
+enum class Input { Large, Stress, LongLines, Varied, Scattered, Corner };
 const char* name(Input in) {
     switch (in) {
     case Input::Large:
@@ -65,6 +68,8 @@ const char* name(Input in) {
         return "varied";
     case Input::Scattered:
         return "scattered";
+    case Input::Corner:
+        return "corner";
     }
     return "";
 }
@@ -79,12 +84,17 @@ std::vector<std::uint8_t> inputBytes(Input in) {
     o.vertices = 50000;
     o.polygons = 2000;
     o.textures = 40;
-    o.seed = 3;
+    o.seed = in == Input::Corner ? 1 : 3;
     o.fillPointLists = true;
     o.longLines = in == Input::LongLines || in == Input::Varied;
     if (in == Input::Varied)
         o.detailRing = 500;
     o.scattered = in == Input::Scattered;
+    if (in == Input::Corner) {
+        o.sharedRings = 2000;
+        o.sharedRingSize = 7000;
+        o.shift = 9000;
+    }
     return generateTerrain(o);
 }
 
@@ -332,8 +342,8 @@ void zoomStep(benchmark::State& st, Input in, Mode m) {
 }
 
 void registerAll() {
-    for (Input in :
-         {Input::Large, Input::Stress, Input::LongLines, Input::Varied, Input::Scattered}) {
+    for (Input in : {Input::Large, Input::Stress, Input::LongLines, Input::Varied,
+                     Input::Scattered, Input::Corner}) {
         const std::string file = name(in);
         const bool capacity = in != Input::Large;
         for (Mode m : kModes) {
@@ -355,7 +365,8 @@ void registerAll() {
                 for (bool culled : {true, false}) {
                     // Qt clipping the whole long-line list takes minutes.
                     if (!culled &&
-                        (in == Input::LongLines || in == Input::Varied || in == Input::Scattered))
+                        (in == Input::LongLines || in == Input::Varied ||
+                         in == Input::Scattered || in == Input::Corner))
                         continue;
                     auto* b = benchmark::RegisterBenchmark(
                         ("Paint/" + file + "/" + name(m) + "/" + name(f) + "/" +
