@@ -179,9 +179,11 @@ struct LastDraws {
     // up sooner.
     int firstKeysBits = 18;
     // Draws taken, 2^mostKeysBits, after which the walk stops whatever
-    // share of repeats it meets: a look-up in a set of as many pairs costs
-    // more than a surface that paints once takes to pass over a draw.
-    int mostKeysBits = 22;
+    // share of repeats it meets: a set of more pairs (a half's, at 8 bytes
+    // a slot, kept at most half full) outgrows the caches, and each further
+    // look-up waiting on memory costs more than a surface that paints once
+    // takes to pass over a draw, or a frame to pass over one it culls.
+    int mostKeysBits = 19;
     // The pairs met, each with a place it was met at (see placeOf), from
     // which the walk leaps over the run of pairs met there again.
     BasicPairSet<std::uint32_t> keys;
@@ -196,8 +198,9 @@ struct LastDraws {
     // Whether the set stays while the walk finds fewer repeats than new
     // pairs: the rings met so far may yet be walked again, from other
     // places, and only the set's places let the walk leap over them then.
-    // For a walk that stops by 2^mostKeysBits pairs, as a surface that
-    // paints once asks, the set costs little enough to keep.
+    // A surface that paints once keeps it: the leaps it gives spare that
+    // surface's painter whole runs of draws, while the editor's canvas
+    // culls a draw in a frame for less than the set costs to keep.
     bool keyedWhileNew = false;
     std::size_t looked = 0; // pairs looked up in `keys` that RecentKeys did not know
     // Takes the draw of pair `key` met at place `here`, which RecentKeys
@@ -692,7 +695,6 @@ void showPolygonsOnce(const View& view) {
         LastDraws early, late;
         early.makeEvery = late.makeEvery = false;
         early.firstKeysBits = late.firstKeysBits = 16;
-        early.mostKeysBits = late.mostKeysBits = 19;
         early.keyedWhileNew = late.keyedWhileNew = true;
         lastDrawsOfHalves(doc, detailed, early, late);
         std::vector<Surface::LineSetPart> parts;
