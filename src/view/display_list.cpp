@@ -3,6 +3,7 @@
 
 #include "fork_join.h"
 #include "open_cells.h"
+#include "pair_set.h"
 
 #include <algorithm>
 #include <array>
@@ -249,7 +250,11 @@ struct DisplayList::Impl {
         PxLine line;
         Rgb colour = 0;
         std::uint32_t serial = 0;
+        // For a line set's draw, its two points in order (see addLineSet):
+        // a draw with the same pair has exactly the same pixels.
+        std::uint32_t pair = kNoPair;
     };
+    static constexpr std::uint32_t kNoPair = std::numeric_limits<std::uint32_t>::max();
     struct LineSet {
         PackedLineDraws draws;
         LargeVector<PixelSpot> at;
@@ -552,7 +557,8 @@ void DisplayList::Impl::setDrawsNear(const LineSet& set, const CentredPoints& ce
     const auto take = [&](std::size_t k) {
         const auto l = set.placed(k);
         if (l && (!exactly || lineNear(*l, area)))
-            out.push_back({*l, set.colours[draws[k] & 1], set.firstSerial + std::uint32_t(k)});
+            out.push_back(
+                {*l, set.colours[draws[k] & 1], set.firstSerial + std::uint32_t(k), draws[k] >> 1});
     };
     if (set.wild) {
         for (std::size_t k = from; k < to; ++k)
@@ -802,12 +808,19 @@ void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std
         std::uint32_t* pixels;
     } put{set, painted, a, c, pixels};
     const auto complete = [&] { return painted.open() == 0; };
+    // While one line set is painted, its pairs painted so far: a draw of
+    // one of them again, further back, has exactly its pixels, all set by
+    // now.
+    PairSet* paintedPairs = nullptr;
     // The draws of `near` and `runs` (each in drawing order), from the latest
     // back, until the area is full.
     const auto backward = [&](const NearDraw* near, std::size_t k, const RunAt* runs,
                               std::size_t r) {
         const auto longsAfter = [&](std::uint32_t serial) {
             for (; k > 0 && near[k - 1].serial > serial && !complete(); --k) {
+                if (paintedPairs && near[k - 1].pair != kNoPair &&
+                    !paintedPairs->insert(near[k - 1].pair))
+                    continue;
                 c = colourOf(near[k - 1].colour);
                 put.line(near[k - 1].line, a);
             }
@@ -859,6 +872,8 @@ void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std
         if (hi > last && !complete())
             other(last + 1, hi);
         centreSet(set, view.whole, centred);
+        PairSet setPairs;
+        paintedPairs = &setPairs;
         for (std::size_t end = n; end > 0 && !done;) {
             const std::size_t begin = end > kSlice ? end - kSlice : 0;
             auto& mine = sharing ? sharing->found[std::size_t(part)] : some;
@@ -880,6 +895,7 @@ void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std
             }
             end = begin;
         }
+        paintedPairs = nullptr;
         hi = set.firstSerial - 1;
     }
     if (hi > 0 && !complete())

@@ -683,6 +683,42 @@ TEST(DisplayList, MillionsOfSetDrawsPaintFromTheLatestBack) {
     }
 }
 
+TEST(DisplayList, ASetsRepeatedPairsPaintAsTheirLatestDraw) {
+    // A set of hundreds of thousands of draws over a few thousand pairs,
+    // each drawn again and again in either colour, many from the same
+    // point to others and back: painted from the latest back, a draw whose
+    // pair was painted already is passed over, and every other must still
+    // show. Two sets at different places share their pairs' numbers; the
+    // area reaches past where the sets draw, so it never fills.
+    const std::int32_t w = 600, h = 500;
+    DisplayList list(w, h);
+    std::vector<Draw> ops;
+    std::mt19937 rng(61);
+    std::uniform_real_distribution<double> x(0, 480), y(0, 400);
+    std::uniform_int_distribution<std::uint32_t> from(0, 29), to(0, 199);
+    const auto addSet = [&](double shift) {
+        std::vector<DisplayList::PixelSpot> at(kPackedPoints);
+        for (auto& p : at)
+            p = {x(rng) + shift, y(rng) + shift};
+        auto d = std::make_shared<PackedDrawTable>();
+        for (int i = 0; i < 300000; ++i) {
+            const std::uint32_t a = from(rng), b = 30 + to(rng);
+            d->push_back((i % 2 ? a << 16 | b << 1 : b << 16 | a << 1) | (rng() % 2));
+        }
+        list.addLineSet(d, at, {kGreen, kBlue});
+        for (const std::uint32_t k : *d)
+            ops.push_back({true, at[k >> 16].x, at[k >> 16].y, at[(k >> 1) & 0x7FFF].x,
+                           at[(k >> 1) & 0x7FFF].y, k & 1 ? kBlue : kGreen});
+    };
+    addSet(0);
+    addSet(90);
+    const PxRect area{0, 0, w, h};
+    const auto truth = paintedInOrder(ops, area, w, h);
+    std::vector<std::uint32_t> painted(truth.size(), 0);
+    list.paintInto(area, painted.data(), w);
+    EXPECT_EQ(differing(painted, truth), 0);
+}
+
 TEST(DisplayList, DenseCellsPaintAsTheDrawsInOrder) {
     // So many lines over a small canvas (short and long, three colours,
     // repeats, points between) that each pixel is drawn dozens of times:
