@@ -582,13 +582,26 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
     std::size_t latest = total;
     std::vector<std::uint32_t> recent; // draws latest..total - 1, the last first
     std::int64_t steps = 0;
+    // The steps of those lines by row, each line's spread over its rows (as
+    // differences from the row before), for where the bands split.
+    std::vector<double> rowSteps;
     if (fitsTwice) {
         std::vector<std::uint32_t> made(kStretch);
         const std::int64_t enough = std::max(8 * std::int64_t{width_} * height_,
                                              static_cast<std::int64_t>(kWorthASecondThread));
+        rowSteps.assign(static_cast<std::size_t>(height_) + 1, 0.0);
         forEachBack(0, total, made, [&](std::uint32_t d) {
-            if (const auto l = lineOf(points, d >> 16, (d >> 1) & 0x7FFF))
-                steps += stepsOnPicture(*l, width_, height_);
+            if (const auto l = lineOf(points, d >> 16, (d >> 1) & 0x7FFF)) {
+                const std::int64_t lineSteps = stepsOnPicture(*l, width_, height_);
+                steps += lineSteps;
+                const std::int64_t y0 =
+                    std::clamp<std::int64_t>(std::min(l->y1, l->y2), 0, height_ - 1);
+                const std::int64_t y1 =
+                    std::clamp<std::int64_t>(std::max(l->y1, l->y2), 0, height_ - 1);
+                const double perRow = double(lineSteps) / double(y1 - y0 + 1);
+                rowSteps[static_cast<std::size_t>(y0)] += perRow;
+                rowSteps[static_cast<std::size_t>(y1 + 1)] -= perRow;
+            }
             --latest;
             recent.push_back(d);
             return steps < enough;
@@ -607,27 +620,15 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
     // A band ends on a whole word of the set pixels' bits.
     const std::int64_t rowStep = 64 / std::gcd(std::int64_t{width_}, std::int64_t{64});
     // The bands share the latest lines' pixels about evenly, wherever on the
-    // picture those lie: each line's steps count as spread over its rows.
-    std::vector<double> rowSteps(static_cast<std::size_t>(height_) + 1, 0.0);
-    double allSteps = 0;
-    for (const std::uint32_t d : recent)
-        if (const auto l = lineOf(points, d >> 16, (d >> 1) & 0x7FFF)) {
-            const std::int64_t y0 =
-                std::clamp<std::int64_t>(std::min(l->y1, l->y2), 0, height_ - 1);
-            const std::int64_t y1 =
-                std::clamp<std::int64_t>(std::max(l->y1, l->y2), 0, height_ - 1);
-            const double perRow = double(stepsOnPicture(*l, width_, height_)) / double(y1 - y0 + 1);
-            rowSteps[static_cast<std::size_t>(y0)] += perRow;
-            rowSteps[static_cast<std::size_t>(y1 + 1)] -= perRow;
-            allSteps += perRow * double(y1 - y0 + 1);
-        }
+    // picture those lie: they split at the row by which half of the steps
+    // counted above are.
     std::int64_t middleRow = height_ / 2;
-    if (allSteps > 0) {
+    if (steps > 0) {
         middleRow = 0;
         for (double perRow = 0, sum = 0; middleRow < height_; ++middleRow) {
             perRow += rowSteps[static_cast<std::size_t>(middleRow)];
             sum += perRow;
-            if (2 * sum >= allSteps)
+            if (2 * sum >= double(steps))
                 break;
         }
     }
