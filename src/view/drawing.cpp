@@ -184,6 +184,13 @@ struct LastDraws {
     // look-up waiting on memory costs more than a surface that paints once
     // takes to pass over a draw, or a frame to pass over one it culls.
     int mostKeysBits = 19;
+    // Draws taken, 2^halfBits, from which the walk goes on only while at
+    // least half the draws walked, not a quarter, were repeats. A surface
+    // that paints once asks for that from 2^18 on: by then a new pair's
+    // look-up waits on memory and costs it more than passing over the
+    // draw would, and a walk that still meets mostly new pairs spares it
+    // too few draws to pay.
+    int halfBits = 19;
     // The pairs met, each with a place it was met at (see placeOf), from
     // which the walk leaps over the run of pairs met there again.
     BasicPairSet<std::uint32_t> keys;
@@ -223,7 +230,8 @@ struct LastDraws {
     bool goOn(std::size_t walked) {
         const std::size_t n = draws.size();
         lookingUp = n < (std::size_t{1} << firstKeysBits) ||
-                    (4 * n < 3 * walked && n < (std::size_t{1} << mostKeysBits));
+                    (4 * n < 3 * walked && (n < (std::size_t{1} << halfBits) || 2 * n <= walked) &&
+                     n < (std::size_t{1} << mostKeysBits));
         if (lookingUp && keyed && keys.size() >= (std::size_t{1} << keyedBits) &&
             16 * (looked - keys.size()) < looked && (!keyedWhileNew || walked >= 2 * n))
             keyed = false;
@@ -696,6 +704,7 @@ void showPolygonsOnce(const View& view) {
         early.makeEvery = late.makeEvery = false;
         early.firstKeysBits = late.firstKeysBits = 16;
         early.keyedWhileNew = late.keyedWhileNew = true;
+        early.halfBits = late.halfBits = 18;
         lastDrawsOfHalves(doc, detailed, early, late);
         std::vector<Surface::LineSetPart> parts;
         for (LastDraws* half : {&early, &late}) {
