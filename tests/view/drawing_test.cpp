@@ -768,6 +768,36 @@ TEST(DrawingOnce, RingsOfNewPairsWalkedAgainKeepEveryLastDraw) {
     }
 }
 
+TEST(DrawingOnce, RingsWalkedOnceAndAHalfByManyPolygonsKeepEveryLastDraw) {
+    // Each of 200 polygons walks a ring of 2800 vertices of its own one and
+    // a half times round: a third of the draws repeat, over more than half a
+    // million pairs. A surface that paints once stops looking pairs up
+    // partway (from 2^18 pairs a half it asks for more repeats than that);
+    // the canvas goes on. Both must get the last draw of every pair.
+    TerrainDocument doc = everyVertexApart();
+    std::mt19937 rng(31);
+    doc.polygonCount = 200;
+    for (int p = 1; p <= 200; ++p) {
+        std::vector<std::int16_t> ring(2800);
+        for (auto& v : ring)
+            v = static_cast<std::int16_t>(1 + rng() % 32767);
+        const int n = 4200;
+        doc.polygonCounts[p] = {n, 2};
+        for (int j = 1; j <= n; ++j)
+            doc.pointLists.set(p, j, ring[std::size_t(j - 1) % ring.size()]);
+    }
+    Lines canvas, every, made;
+    canvas.onlyPixels = made.onlyPixels = made.once = true;
+    showPolygons(doc, every);
+    const auto want = lastDrawOfEachPair(every.drawn);
+    ASSERT_GT(want.size(), 540000u);
+    showPolygons(doc, canvas);
+    showPolygons(doc, made);
+    EXPECT_GT(made.drawn.size(), canvas.drawn.size()); // stopped sooner
+    for (const Lines* got : {&canvas, &made})
+        EXPECT_TRUE(lastDrawOfEachPair(got->drawn) == want) << got->drawn.size();
+}
+
 TEST(DrawingOnce, RingsSharedAtOtherPlacesKeepEveryLastDraw) {
     // A few rings, of two vertices up to more than a row holds, walked by
     // the outlines and the detail lines of many polygons, each from a place
