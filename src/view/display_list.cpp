@@ -233,7 +233,6 @@ struct DisplayList::Impl {
     void addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at, std::array<Rgb, 2> colours);
     Stats stats() const;
     void forEachRun(const PxRect& area, RunVisitor f) const;
-    void forEachRun(RunVisitor f) const;
     void paintInto(const PxRect& area, std::uint32_t* pixels, std::ptrdiff_t stride) const;
     // f(x, y) for the pixels of a cell's run inside `clip`.
     template <class F>
@@ -450,43 +449,6 @@ void DisplayList::Impl::forEachRun(const PxRect& area, RunVisitor f) const {
             const std::int64_t oy = static_cast<std::int64_t>(cy) << kCellShift;
             const PxRect clip = intersect(a, PxRect{ox, oy, ox + kCellSize, oy + kCellSize});
             visitCell(cx, cy, clip, near, f);
-        }
-    }
-}
-
-void DisplayList::Impl::forEachRun(RunVisitor f) const {
-    for (const auto& cell : cells_) {
-        const std::int64_t ox = static_cast<std::int64_t>(cell.cx) << kCellShift;
-        const std::int64_t oy = static_cast<std::int64_t>(cell.cy) << kCellShift;
-        const PxRect clip{ox, oy, ox + kCellSize, oy + kCellSize};
-        for (const auto& r : cell.runs)
-            f(clip, Run(*this, cell, r));
-    }
-    // Then the latest draw of each long line, once, over the whole canvas,
-    // and the line sets' draws: where a long line and a cell's runs overlap,
-    // this order is not the drawing order, so only the culled walk paints
-    // exactly.
-    const Cell whole{0, 0, false, {}};
-    const PxRect clip{0, 0, width_, height_};
-    RunData one;
-    one.lines.resize(1);
-    for (std::size_t k = 0; k < longDraws_.size(); ++k) {
-        const auto i = longDraws_[k].line;
-        if (longLatest_[i] != k + 1)
-            continue;
-        one.colour = lineColours_[i];
-        one.lines[0] = i;
-        f(clip, Run(*this, whole, one));
-    }
-    std::vector<PxLine> placed(1);
-    for (const LineSet& set : sets_) {
-        for (std::size_t k = 0; k < set.draws->size(); ++k) {
-            const auto l = set.placed(k);
-            if (!l)
-                continue;
-            placed[0] = *l;
-            one.colour = set.colours[(*set.draws)[k] & 1];
-            f(clip, Run(*this, whole, one, &placed));
         }
     }
 }
@@ -1316,9 +1278,6 @@ DisplayList::Stats DisplayList::stats() const {
 void DisplayList::forEachRun(const PxRect& area, RunVisitor f) const {
     impl_->forEachRun(area, f);
 }
-void DisplayList::forEachRun(RunVisitor f) const {
-    impl_->forEachRun(f);
-}
 void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
                             std::ptrdiff_t stride) const {
     impl_->paintInto(area, pixels, stride);
@@ -1334,19 +1293,14 @@ void DisplayList::Run::forEachPoint(const PxRect& clip,
                                     FunctionRef<void(std::int32_t, std::int32_t)> f) const {
     Impl::forEachPoint(cell_, data_, clip, f);
 }
-void DisplayList::Run::forEachPoint(FunctionRef<void(std::int32_t, std::int32_t)> f) const {
-    const std::int64_t ox = static_cast<std::int64_t>(cell_.cx) << kCellShift;
-    const std::int64_t oy = static_cast<std::int64_t>(cell_.cy) << kCellShift;
-    Impl::forEachPoint(cell_, data_, PxRect{ox, oy, ox + kCellSize, oy + kCellSize}, f);
-}
-void DisplayList::Run::forEachLine(FunctionRef<void(std::uint32_t, const PxLine&)> f) const {
+void DisplayList::Run::forEachLine(FunctionRef<void(const PxLine&)> f) const {
     if (own_) {
         for (const auto& l : *own_)
-            f(kUnstored, l);
+            f(l);
         return;
     }
     for (auto i : data_.lines)
-        f(i, list_.lines_[i]);
+        f(list_.lines_[i]);
 }
 
 } // namespace quenmarsh::view
