@@ -288,9 +288,7 @@ struct DisplayList::Impl {
     // With `sharing`, half number `part` of two, which look at the slices
     // together.
     void paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
-                   std::ptrdiff_t stride, Sharing* sharing, int part) const;
-    void paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
-                   std::ptrdiff_t stride) const;
+                   std::ptrdiff_t stride, Sharing* sharing = nullptr, int part = 0) const;
     void addPixelLine(const PxLine& l, Rgb colour);
     // A new stored line, put in the lookup table.
     std::uint32_t newLine(const PxLine& l, Rgb colour);
@@ -685,11 +683,6 @@ void DisplayList::Impl::paintInto(const PxRect& area, std::uint32_t* pixels,
 }
 
 void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
-                                  std::ptrdiff_t stride) const {
-    paintHalf(area, view, pixels, stride, nullptr, 0);
-}
-
-void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
                                   std::ptrdiff_t stride, Sharing* sharing, int part) const {
     const PxRect& a = area;
     const auto& near = view.near;
@@ -720,18 +713,18 @@ void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std
             }
         } put{set};
         std::size_t k = 0;
-        for (const RunAt& r : runs) {
-            for (; k < near.size() && near[k].serial < r.serial; ++k) {
+        const auto longsBefore = [&](std::uint32_t serial) {
+            for (; k < near.size() && near[k].serial < serial; ++k) {
                 c = colourOf(near[k].colour);
                 forEachLinePixel(near[k].line, a, set);
             }
+        };
+        for (const RunAt& r : runs) {
+            longsBefore(r.serial);
             c = colourOf(r.run->colour);
             paintRun(r, put);
         }
-        for (; k < near.size(); ++k) {
-            c = colourOf(near[k].colour);
-            forEachLinePixel(near[k].line, a, set);
-        }
+        longsBefore(std::numeric_limits<std::uint32_t>::max());
         return;
     }
     // Thousands of lines over each pixel: from the latest draw back, each
