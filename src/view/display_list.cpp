@@ -140,6 +140,7 @@ void inTwoParts(std::size_t items, std::vector<T>& out, const Part& part) {
     out.insert(out.end(), later.begin(), later.end());
 }
 
+// The draws the passes over many lines take at a time.
 constexpr std::size_t kMaxBlock = 1024;
 
 // The sides of the box [-hx, hx] x [-hy, hy] that a point (x, y) lies
@@ -212,7 +213,6 @@ struct DisplayList::RunData {
 struct DisplayList::Cell {
     std::int32_t cx = 0;
     std::int32_t cy = 0;
-    bool hasLines = false;
     std::vector<RunData> runs;
 };
 
@@ -220,7 +220,6 @@ struct DisplayList::Impl {
     // The line tables grow to tens of megabytes on a capacity file: large
     // pages, kept from one drawing to the next (see clear()).
     template <class T> using Table = std::vector<T, LargeAllocator<T>>;
-    using Bitmap = CellBitmap;
     // Lines longer than this along their longer axis are kept apart from
     // the cells (see display_list.h).
     static constexpr std::int64_t kLongLine = 6 * kCellSize;
@@ -393,7 +392,7 @@ void DisplayList::Impl::forEachPoint(const Cell& cell_, const RunData& data_, co
 void DisplayList::Impl::visitCell(std::int32_t cx, std::int32_t cy, const PxRect& clip,
                                   const std::vector<NearDraw>& near, RunVisitor f) const {
     const Cell* cell = cellAt(cx, cy);
-    const Cell blank{cx, cy, false, {}};
+    const Cell blank{cx, cy, {}};
     const Cell& here = cell ? *cell : blank;
     const PxRect wide{clip.left - 2, clip.top - 2, clip.right + 2, clip.bottom + 2};
     RunData group;
@@ -592,10 +591,9 @@ void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>&
     // block of lines at a time.
     const auto [cx, cy, hx, hy] = nearBox(area);
     const float fx = float(cx), fy = float(cy); // half-pixels within 2^22: exact
-    constexpr std::size_t kBlock = 1024;
-    std::array<std::uint8_t, kBlock> meets;
-    for (std::size_t first = from; first < to; first += kBlock) {
-        const std::size_t n = std::min(kBlock, to - first);
+    std::array<std::uint8_t, kMaxBlock> meets;
+    for (std::size_t first = from; first < to; first += kMaxBlock) {
+        const std::size_t n = std::min(kMaxBlock, to - first);
         const PxLine* ends = longEnds_.data() + first;
         for (std::size_t i = 0; i < n; ++i)
             meets[i] = static_cast<std::uint8_t>(
@@ -925,7 +923,7 @@ DisplayList::RunData& DisplayList::Impl::lastRun(std::int32_t cx, std::int32_t c
     auto& slot = grid_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(gridWidth_) +
                        static_cast<std::size_t>(cx)];
     if (!slot) {
-        cells_.push_back(Cell{cx, cy, false, {}});
+        cells_.push_back(Cell{cx, cy, {}});
         slot = static_cast<std::uint32_t>(cells_.size());
     }
     auto& runs = cells_[slot - 1].runs;
@@ -955,7 +953,7 @@ void DisplayList::Impl::insertPoint(RunData& run, std::uint16_t local) {
     std::sort(run.points.begin(), run.points.end());
     run.points.erase(std::unique(run.points.begin(), run.points.end()), run.points.end());
     if (run.points.size() >= kBitmapFrom) {
-        run.bits = std::make_unique<Bitmap>();
+        run.bits = std::make_unique<CellBitmap>();
         for (auto p : run.points)
             run.bits->words[p >> 6] |= std::uint64_t{1} << (p & 63);
         run.points = std::vector<std::uint16_t>();
@@ -1151,7 +1149,6 @@ void DisplayList::Impl::addPixelLine(const PxLine& l, Rgb colour) {
         const auto cx = static_cast<std::int32_t>(c % static_cast<std::uint32_t>(gridWidth_));
         const auto cy = static_cast<std::int32_t>(c / static_cast<std::uint32_t>(gridWidth_));
         lastRun(cx, cy, colour).lines.push_back(index);
-        cells_[grid_[c] - 1].hasLines = true;
     }
     lineStamps_[index] = serial_;
 }
@@ -1209,7 +1206,7 @@ DisplayList::Stats DisplayList::Impl::stats() const {
             s.bytes += r.lines.capacity() * sizeof(std::uint32_t) +
                        r.points.capacity() * sizeof(std::uint16_t);
             if (r.bits) {
-                s.bytes += sizeof(Bitmap);
+                s.bytes += sizeof(CellBitmap);
                 for (auto w : r.bits->words)
                     s.pointsKept += static_cast<std::uint64_t>(std::popcount(w));
             } else {
