@@ -101,7 +101,7 @@ std::int32_t cellOf(double v, std::int32_t cells) {
 // precision with a margin far above the rounding (relative to the size of
 // the coordinates), so that a line that meets the box always passes (a few
 // that pass by closely pass too). The quick test the passes over many lines
-// make; branch-free, so that they run in vector lanes.
+// make before lineNear; branch-free, so that they run in vector lanes.
 inline bool mayMeetBox(float x1, float y1, float x2, float y2, float hx, float hy) {
     constexpr float kError = 1.0f / (1 << 18);
     const float dx = x2 - x1, dy = y2 - y1;
@@ -293,12 +293,13 @@ struct DisplayList::Impl {
     std::uint32_t newLine(const PxLine& l, Rgb colour);
     void drawLong(std::uint32_t index);
     // The latest draws of long lines, and the draws of line sets, that may
-    // show in `area`, in drawing order, and some that pass close by (no pixel
-    // of them can lie in the area, which costs a painter nothing).
-    void longDrawsNear(const PxRect& area, std::vector<NearDraw>& out) const;
+    // show in `area`, in drawing order. With `exactly` false, also some that
+    // pass close by (no pixel of them can lie in the area, which costs a
+    // painter nothing).
+    void longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly = true) const;
     // Those among long draws from..to - 1, added to `out`.
-    void longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, std::size_t from,
-                       std::size_t to) const;
+    void longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly,
+                       std::size_t from, std::size_t to) const;
     // A set's points as the single-precision pass over its draws takes them:
     // around the centre of an area, and which sides of it they lie beyond.
     struct CentredPoints {
@@ -309,7 +310,8 @@ struct DisplayList::Impl {
     // Those among draws from..to - 1 of `set`, added to `out`; `centred`
     // holds its points around the centre of `area`.
     void setDrawsNear(const LineSet& set, const CentredPoints& centred, const PxRect& area,
-                      std::vector<NearDraw>& out, std::size_t from, std::size_t to) const;
+                      std::vector<NearDraw>& out, bool exactly, std::size_t from,
+                      std::size_t to) const;
     // f(clip, run) for cell (cx, cy), its runs merged by drawing order with
     // those of `near` that may show in it.
     void visitCell(std::int32_t cx, std::int32_t cy, const PxRect& clip,
@@ -453,12 +455,13 @@ bool DisplayList::Impl::isLong(const PxLine& l) {
     return std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) > kLongLine;
 }
 
-void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out) const {
+void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
+                                      bool exactly) const {
     out.clear();
     // Many: the later half on another thread, then after the earlier.
     const std::size_t count = longEnds_.size();
     inTwoParts(count, out, [&](int part, int parts, std::vector<NearDraw>& o) {
-        longDrawsNear(area, o, count * part / parts, count * (part + 1) / parts);
+        longDrawsNear(area, o, exactly, count * part / parts, count * (part + 1) / parts);
     });
     if (sets_.empty())
         return;
@@ -470,7 +473,7 @@ void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>&
         centreSet(set, area, centred);
         const std::size_t n = set.draws->size();
         inTwoParts(n, fromSets, [&](int part, int parts, std::vector<NearDraw>& o) {
-            setDrawsNear(set, centred, area, o, n * part / parts, n * (part + 1) / parts);
+            setDrawsNear(set, centred, area, o, exactly, n * part / parts, n * (part + 1) / parts);
         });
     }
     if (out.empty()) {
@@ -501,12 +504,12 @@ void DisplayList::Impl::centreSet(const LineSet& set, const PxRect& area, Centre
 }
 
 void DisplayList::Impl::setDrawsNear(const LineSet& set, const CentredPoints& centred,
-                                     const PxRect& area, std::vector<NearDraw>& out,
+                                     const PxRect& area, std::vector<NearDraw>& out, bool exactly,
                                      std::size_t from, std::size_t to) const {
     const std::uint32_t* draws = set.draws->data();
     const auto take = [&](std::size_t k) {
         const auto l = set.placed(k);
-        if (l)
+        if (l && (!exactly || lineNear(*l, area)))
             out.push_back(
                 {*l, set.colours[draws[k] & 1], set.firstSerial + std::uint32_t(k), draws[k] >> 1});
     };
@@ -585,10 +588,10 @@ void DisplayList::Impl::addLineSet(PackedLineDraws draws, LargeVector<PixelSpot>
     sets_.push_back(std::move(set));
 }
 
-void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
+void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly,
                                       std::size_t from, std::size_t to) const {
     // Nearly every long line passes far from the area: a quick test for a
-    // block of lines at a time.
+    // block of lines at a time leaves the few that may meet it for lineNear.
     const auto [cx, cy, hx, hy] = nearBox(area);
     const float fx = float(cx), fy = float(cy); // half-pixels within 2^22: exact
     std::array<std::uint8_t, kMaxBlock> meets;
@@ -604,7 +607,7 @@ void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>&
                 continue;
             const std::size_t k = first + i;
             const auto& d = longDraws_[k];
-            if (longLatest_[d.line] == k + 1)
+            if (longLatest_[d.line] == k + 1 && (!exactly || lineNear(lines_[d.line], area)))
                 out.push_back({lines_[d.line], lineColours_[d.line], d.serial});
         }
     }
@@ -634,7 +637,7 @@ void DisplayList::Impl::paintInto(const PxRect& area, std::uint32_t* pixels,
     view.backward = view.chunked;
     view.whole = a;
     if (!view.chunked)
-        longDrawsNear(a, view.near);
+        longDrawsNear(a, view.near, false);
     // About how many pixels painting takes: where each is set dozens of times
     // over, painting goes from the latest draw back; where there are many,
     // the two halves of the view are painted on two threads.
@@ -794,7 +797,7 @@ void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std
             std::upper_bound(from, longDraws_.end(), hi,
                              [](std::uint32_t s, const LongDraw& d) { return s < d.serial; });
         some.clear();
-        longDrawsNear(a, some, std::size_t(from - longDraws_.begin()),
+        longDrawsNear(a, some, false, std::size_t(from - longDraws_.begin()),
                       std::size_t(to - longDraws_.begin()));
         const auto r0 =
             std::lower_bound(runs.begin(), runs.end(), lo,
@@ -822,7 +825,7 @@ void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std
             const std::size_t begin = end > kSlice ? end - kSlice : 0;
             auto& mine = sharing ? sharing->found[std::size_t(part)] : some;
             mine.clear();
-            setDrawsNear(set, centred, view.whole, mine,
+            setDrawsNear(set, centred, view.whole, mine, false,
                          begin + (end - begin) * std::size_t(part) / std::size_t(parts),
                          begin + (end - begin) * std::size_t(part + 1) / std::size_t(parts));
             if (!sharing) {
