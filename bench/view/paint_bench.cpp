@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Painting one frame of the viewport (641 x 489 pixels) from the canvas's
-// display list, culled to the cells on screen, beside painting the whole
-// list and letting Qt clip; building the list (the drawing commands); and one
-// zoom step. Inputs: samples/large.psdl itself (50,000 vertices, 2,000
-// polygons), and two capacity files from our generator (2,000 polygons x
-// 7,000 positions): "stress", whose outlines join neighbouring vertices,
+// display list, culled to the cells on screen, as the editor paints it;
+// building the list (the drawing commands); and one zoom step. Inputs:
+// samples/large.psdl itself (50,000 vertices, 2,000 polygons), and two
+// capacity files from our generator (2,000 polygons x 7,000 positions):
+// "stress", whose outlines join neighbouring vertices,
 // "longlines", whose outlines join vertices from all over the city,
 // "varied", whose detail lines do too, some 770,000 of them distinct, and
 // "scattered", whose every position is a vertex from anywhere in the city:
@@ -19,8 +19,10 @@
 //
 // Frames: "centre" is where the scroll bars leave the canvas after loading
 // (a street or empty ground: nearly nothing is drawn there); "dense" is
-// centred on the cell holding the most; "blocks" is the middle of the city
-// drawn at extent 400000, where the viewport shows some twenty whole blocks.
+// centred on the cell of the canvas (256 pixels a side) that the most
+// vertices fall on, found in one pass over them; "blocks" is the middle of
+// the city drawn at extent 400000, where the viewport shows some twenty whole
+// blocks.
 // Each frame reports the pixels it painted (`pixels`).
 
 #include "display_list_painter.h"
@@ -191,16 +193,19 @@ const Scene& scene(Input in, Mode m, Frame f) {
         current->area = QRect(int(c.toPixelX(o.x)) - kViewportW / 2,
                               int(c.toPixelY(o.y)) - kViewportH / 2, kViewportW, kViewportH);
     } else {
-        // The viewport centred on the cell that holds the most.
+        // The viewport centred on the cell of the canvas that the most
+        // vertices fall on.
+        const auto& doc = input(in);
+        const auto& c = current->canvas;
+        constexpr int kShift = view::DisplayList::kCellShift;
         std::map<std::pair<std::int64_t, std::int64_t>, std::uint64_t> load;
-        current->canvas.displayList().forEachRun(
-            [&](const view::PxRect& clip, const view::DisplayList::Run& run) {
-                if (clip.right - clip.left > view::DisplayList::kCellSize)
-                    return; // a long line, not one cell's
-                auto& n = load[{clip.left, clip.top}];
-                run.forEachPoint([&](std::int32_t, std::int32_t) { ++n; });
-                run.forEachLine([&](std::uint32_t, const view::PxLine&) { n += 16; });
-            });
+        for (std::int64_t v = 1; v <= doc.vertexCount; ++v) {
+            const auto p = view::mappedVertex(doc, v, view::kExtentAfterLoad);
+            const std::int64_t x = view::nearestPixel(c.toPixelX(p.x));
+            const std::int64_t y = view::nearestPixel(c.toPixelY(p.y));
+            if (x >= 0 && y >= 0 && x < c.pixelWidth() && y < c.pixelHeight())
+                ++load[{x >> kShift << kShift, y >> kShift << kShift}];
+        }
         std::pair<std::int64_t, std::int64_t> best{};
         std::uint64_t most = 0;
         for (const auto& [cell, n] : load)
@@ -223,7 +228,7 @@ void counters(benchmark::State& st, const view::DisplayList& list) {
     st.counters["list_MiB"] = double(s.bytes) / (1024.0 * 1024.0);
 }
 
-void paintFrame(benchmark::State& st, Input in, Mode m, Frame f, bool culled) {
+void paintFrame(benchmark::State& st, Input in, Mode m, Frame f) {
     const Scene& sc = scene(in, m, f);
     const QRect area = sc.area;
     QImage frame(kViewportW, kViewportH, QImage::Format_ARGB32_Premultiplied);
@@ -231,10 +236,7 @@ void paintFrame(benchmark::State& st, Input in, Mode m, Frame f, bool culled) {
         QPainter p(&frame);
         p.fillRect(frame.rect(), Qt::white);
         p.translate(-area.topLeft());
-        if (culled)
-            shell::paintDisplayList(p, sc.canvas.displayList(), area);
-        else
-            shell::paintDisplayListUnculled(p, sc.canvas.displayList());
+        shell::paintDisplayList(p, sc.canvas.displayList(), area);
         p.end();
         benchmark::DoNotOptimize(frame.constBits());
     }
@@ -361,23 +363,11 @@ void registerAll() {
                     ->Iterations(1)
                     ->Repetitions(capacity ? 3 : 5)
                     ->ReportAggregatesOnly(true);
-            for (Frame f : {Frame::Centre, Frame::Dense, Frame::Blocks}) {
-                for (bool culled : {true, false}) {
-                    // Qt clipping the whole long-line list takes minutes.
-                    if (!culled &&
-                        (in == Input::LongLines || in == Input::Varied ||
-                         in == Input::Scattered || in == Input::Corner))
-                        continue;
-                    auto* b = benchmark::RegisterBenchmark(
-                        ("Paint/" + file + "/" + name(m) + "/" + name(f) + "/" +
-                         (culled ? "culled" : "unculled"))
-                            .c_str(),
-                        [=](benchmark::State& st) { paintFrame(st, in, m, f, culled); });
-                    b->Unit(culled ? benchmark::kMicrosecond : benchmark::kMillisecond);
-                    if (!culled)
-                        b->Iterations(3);
-                }
-            }
+            for (Frame f : {Frame::Centre, Frame::Dense, Frame::Blocks})
+                benchmark::RegisterBenchmark(
+                    ("Paint/" + file + "/" + name(m) + "/" + name(f) + "/culled").c_str(),
+                    [=](benchmark::State& st) { paintFrame(st, in, m, f); })
+                    ->Unit(benchmark::kMicrosecond);
         }
         for (Mode m : kModes)
             benchmark::RegisterBenchmark(("Picture/" + file + "/" + name(m)).c_str(),

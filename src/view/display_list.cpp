@@ -140,6 +140,7 @@ void inTwoParts(std::size_t items, std::vector<T>& out, const Part& part) {
     out.insert(out.end(), later.begin(), later.end());
 }
 
+// The draws the passes over many lines take at a time.
 constexpr std::size_t kMaxBlock = 1024;
 
 // The sides of the box [-hx, hx] x [-hy, hy] that a point (x, y) lies
@@ -212,7 +213,6 @@ struct DisplayList::RunData {
 struct DisplayList::Cell {
     std::int32_t cx = 0;
     std::int32_t cy = 0;
-    bool hasLines = false;
     std::vector<RunData> runs;
 };
 
@@ -220,7 +220,6 @@ struct DisplayList::Impl {
     // The line tables grow to tens of megabytes on a capacity file: large
     // pages, kept from one drawing to the next (see clear()).
     template <class T> using Table = std::vector<T, LargeAllocator<T>>;
-    using Bitmap = CellBitmap;
     // Lines longer than this along their longer axis are kept apart from
     // the cells (see display_list.h).
     static constexpr std::int64_t kLongLine = 6 * kCellSize;
@@ -233,7 +232,6 @@ struct DisplayList::Impl {
     void addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at, std::array<Rgb, 2> colours);
     Stats stats() const;
     void forEachRun(const PxRect& area, RunVisitor f) const;
-    void forEachRun(RunVisitor f) const;
     void paintInto(const PxRect& area, std::uint32_t* pixels, std::ptrdiff_t stride) const;
     // f(x, y) for the pixels of a cell's run inside `clip`.
     template <class F>
@@ -289,9 +287,7 @@ struct DisplayList::Impl {
     // With `sharing`, half number `part` of two, which look at the slices
     // together.
     void paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
-                   std::ptrdiff_t stride, Sharing* sharing, int part) const;
-    void paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
-                   std::ptrdiff_t stride) const;
+                   std::ptrdiff_t stride, Sharing* sharing = nullptr, int part = 0) const;
     void addPixelLine(const PxLine& l, Rgb colour);
     // A new stored line, put in the lookup table.
     std::uint32_t newLine(const PxLine& l, Rgb colour);
@@ -398,13 +394,7 @@ void DisplayList::Impl::forEachPoint(const Cell& cell_, const RunData& data_, co
 void DisplayList::Impl::visitCell(std::int32_t cx, std::int32_t cy, const PxRect& clip,
                                   const std::vector<NearDraw>& near, RunVisitor f) const {
     const Cell* cell = cellAt(cx, cy);
-    if (near.empty()) {
-        if (cell)
-            for (const auto& r : cell->runs)
-                f(clip, Run(*this, *cell, r));
-        return;
-    }
-    const Cell blank{cx, cy, false, {}};
+    const Cell blank{cx, cy, {}};
     const Cell& here = cell ? *cell : blank;
     const PxRect wide{clip.left - 2, clip.top - 2, clip.right + 2, clip.bottom + 2};
     RunData group;
@@ -450,43 +440,6 @@ void DisplayList::Impl::forEachRun(const PxRect& area, RunVisitor f) const {
             const std::int64_t oy = static_cast<std::int64_t>(cy) << kCellShift;
             const PxRect clip = intersect(a, PxRect{ox, oy, ox + kCellSize, oy + kCellSize});
             visitCell(cx, cy, clip, near, f);
-        }
-    }
-}
-
-void DisplayList::Impl::forEachRun(RunVisitor f) const {
-    for (const auto& cell : cells_) {
-        const std::int64_t ox = static_cast<std::int64_t>(cell.cx) << kCellShift;
-        const std::int64_t oy = static_cast<std::int64_t>(cell.cy) << kCellShift;
-        const PxRect clip{ox, oy, ox + kCellSize, oy + kCellSize};
-        for (const auto& r : cell.runs)
-            f(clip, Run(*this, cell, r));
-    }
-    // Then the latest draw of each long line, once, over the whole canvas,
-    // and the line sets' draws: where a long line and a cell's runs overlap,
-    // this order is not the drawing order, so only the culled walk paints
-    // exactly.
-    const Cell whole{0, 0, false, {}};
-    const PxRect clip{0, 0, width_, height_};
-    RunData one;
-    one.lines.resize(1);
-    for (std::size_t k = 0; k < longDraws_.size(); ++k) {
-        const auto i = longDraws_[k].line;
-        if (longLatest_[i] != k + 1)
-            continue;
-        one.colour = lineColours_[i];
-        one.lines[0] = i;
-        f(clip, Run(*this, whole, one));
-    }
-    std::vector<PxLine> placed(1);
-    for (const LineSet& set : sets_) {
-        for (std::size_t k = 0; k < set.draws->size(); ++k) {
-            const auto l = set.placed(k);
-            if (!l)
-                continue;
-            placed[0] = *l;
-            one.colour = set.colours[(*set.draws)[k] & 1];
-            f(clip, Run(*this, whole, one, &placed));
         }
     }
 }
@@ -641,10 +594,9 @@ void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>&
     // block of lines at a time leaves the few that may meet it for lineNear.
     const auto [cx, cy, hx, hy] = nearBox(area);
     const float fx = float(cx), fy = float(cy); // half-pixels within 2^22: exact
-    constexpr std::size_t kBlock = 1024;
-    std::array<std::uint8_t, kBlock> meets;
-    for (std::size_t first = from; first < to; first += kBlock) {
-        const std::size_t n = std::min(kBlock, to - first);
+    std::array<std::uint8_t, kMaxBlock> meets;
+    for (std::size_t first = from; first < to; first += kMaxBlock) {
+        const std::size_t n = std::min(kMaxBlock, to - first);
         const PxLine* ends = longEnds_.data() + first;
         for (std::size_t i = 0; i < n; ++i)
             meets[i] = static_cast<std::uint8_t>(
@@ -732,11 +684,6 @@ void DisplayList::Impl::paintInto(const PxRect& area, std::uint32_t* pixels,
 }
 
 void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
-                                  std::ptrdiff_t stride) const {
-    paintHalf(area, view, pixels, stride, nullptr, 0);
-}
-
-void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
                                   std::ptrdiff_t stride, Sharing* sharing, int part) const {
     const PxRect& a = area;
     const auto& near = view.near;
@@ -767,18 +714,18 @@ void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std
             }
         } put{set};
         std::size_t k = 0;
-        for (const RunAt& r : runs) {
-            for (; k < near.size() && near[k].serial < r.serial; ++k) {
+        const auto longsBefore = [&](std::uint32_t serial) {
+            for (; k < near.size() && near[k].serial < serial; ++k) {
                 c = colourOf(near[k].colour);
                 forEachLinePixel(near[k].line, a, set);
             }
+        };
+        for (const RunAt& r : runs) {
+            longsBefore(r.serial);
             c = colourOf(r.run->colour);
             paintRun(r, put);
         }
-        for (; k < near.size(); ++k) {
-            c = colourOf(near[k].colour);
-            forEachLinePixel(near[k].line, a, set);
-        }
+        longsBefore(std::numeric_limits<std::uint32_t>::max());
         return;
     }
     // Thousands of lines over each pixel: from the latest draw back, each
@@ -979,7 +926,7 @@ DisplayList::RunData& DisplayList::Impl::lastRun(std::int32_t cx, std::int32_t c
     auto& slot = grid_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(gridWidth_) +
                        static_cast<std::size_t>(cx)];
     if (!slot) {
-        cells_.push_back(Cell{cx, cy, false, {}});
+        cells_.push_back(Cell{cx, cy, {}});
         slot = static_cast<std::uint32_t>(cells_.size());
     }
     auto& runs = cells_[slot - 1].runs;
@@ -1009,7 +956,7 @@ void DisplayList::Impl::insertPoint(RunData& run, std::uint16_t local) {
     std::sort(run.points.begin(), run.points.end());
     run.points.erase(std::unique(run.points.begin(), run.points.end()), run.points.end());
     if (run.points.size() >= kBitmapFrom) {
-        run.bits = std::make_unique<Bitmap>();
+        run.bits = std::make_unique<CellBitmap>();
         for (auto p : run.points)
             run.bits->words[p >> 6] |= std::uint64_t{1} << (p & 63);
         run.points = std::vector<std::uint16_t>();
@@ -1205,7 +1152,6 @@ void DisplayList::Impl::addPixelLine(const PxLine& l, Rgb colour) {
         const auto cx = static_cast<std::int32_t>(c % static_cast<std::uint32_t>(gridWidth_));
         const auto cy = static_cast<std::int32_t>(c / static_cast<std::uint32_t>(gridWidth_));
         lastRun(cx, cy, colour).lines.push_back(index);
-        cells_[grid_[c] - 1].hasLines = true;
     }
     lineStamps_[index] = serial_;
 }
@@ -1263,7 +1209,7 @@ DisplayList::Stats DisplayList::Impl::stats() const {
             s.bytes += r.lines.capacity() * sizeof(std::uint32_t) +
                        r.points.capacity() * sizeof(std::uint16_t);
             if (r.bits) {
-                s.bytes += sizeof(Bitmap);
+                s.bytes += sizeof(CellBitmap);
                 for (auto w : r.bits->words)
                     s.pointsKept += static_cast<std::uint64_t>(std::popcount(w));
             } else {
@@ -1316,9 +1262,6 @@ DisplayList::Stats DisplayList::stats() const {
 void DisplayList::forEachRun(const PxRect& area, RunVisitor f) const {
     impl_->forEachRun(area, f);
 }
-void DisplayList::forEachRun(RunVisitor f) const {
-    impl_->forEachRun(f);
-}
 void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
                             std::ptrdiff_t stride) const {
     impl_->paintInto(area, pixels, stride);
@@ -1334,19 +1277,14 @@ void DisplayList::Run::forEachPoint(const PxRect& clip,
                                     FunctionRef<void(std::int32_t, std::int32_t)> f) const {
     Impl::forEachPoint(cell_, data_, clip, f);
 }
-void DisplayList::Run::forEachPoint(FunctionRef<void(std::int32_t, std::int32_t)> f) const {
-    const std::int64_t ox = static_cast<std::int64_t>(cell_.cx) << kCellShift;
-    const std::int64_t oy = static_cast<std::int64_t>(cell_.cy) << kCellShift;
-    Impl::forEachPoint(cell_, data_, PxRect{ox, oy, ox + kCellSize, oy + kCellSize}, f);
-}
-void DisplayList::Run::forEachLine(FunctionRef<void(std::uint32_t, const PxLine&)> f) const {
+void DisplayList::Run::forEachLine(FunctionRef<void(const PxLine&)> f) const {
     if (own_) {
         for (const auto& l : *own_)
-            f(kUnstored, l);
+            f(l);
         return;
     }
     for (auto i : data_.lines)
-        f(i, list_.lines_[i]);
+        f(list_.lines_[i]);
 }
 
 } // namespace quenmarsh::view

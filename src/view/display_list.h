@@ -40,7 +40,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -165,23 +164,13 @@ public:
     // the canvas.
     void forEachRun(const PxRect& area, RunVisitor f) const;
 
-    // Every run of every cell, then the latest draw of every long line and
-    // every draw of the line sets as a run of its own over the whole canvas,
-    // for painting without any culling. Where those overlap a cell's runs
-    // this is not the drawing order: only the culled walk paints exactly.
-    void forEachRun(RunVisitor f) const;
-
     // Sets the pixels drawn inside `area` to 0xFF000000 | colour in a 32-bit
     // picture whose pixel (area.left, area.top) is pixels[0], `stride` pixels
     // a row; pixels nothing was drawn on keep what they hold.
     void paintInto(const PxRect& area, std::uint32_t* pixels, std::ptrdiff_t stride) const;
 
-    // Lines stored (each once, however many cells refer to it); indices run
-    // 0..lineCount() - 1.
+    // Lines stored (each once, however many cells refer to it).
     std::size_t lineCount() const;
-    // The index Run::forEachLine hands out for a line that is not stored
-    // (one of a line set's, placed for the painter).
-    static constexpr std::uint32_t kUnstored = std::numeric_limits<std::uint32_t>::max();
 
 private:
     // The cells, lines, long draws and line sets: see display_list.cpp.
@@ -191,19 +180,15 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// One run as a painter sees it: one colour over one cell (or, for the
-// unculled walk, over the whole canvas).
+// One run as a painter sees it: one colour over one cell.
 class DisplayList::Run {
 public:
     Rgb colour() const;
     // Calls f(x, y) for the run's pixels inside `clip` (repeats are possible
     // and harmless).
     void forEachPoint(const PxRect& clip, FunctionRef<void(std::int32_t, std::int32_t)> f) const;
-    // Every pixel of the run.
-    void forEachPoint(FunctionRef<void(std::int32_t, std::int32_t)> f) const;
-    // Calls f(index, line) for each of the run's lines. Lines that are not
-    // stored come with the index kUnstored.
-    void forEachLine(FunctionRef<void(std::uint32_t, const PxLine&)> f) const;
+    // Calls f(line) for each of the run's lines.
+    void forEachLine(FunctionRef<void(const PxLine&)> f) const;
 
 private:
     friend struct DisplayList::Impl;

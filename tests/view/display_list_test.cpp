@@ -42,7 +42,7 @@ std::vector<Batch> batchesIn(const DisplayList& list, const PxRect& area) {
             return std::pair(p.y, p.x) < std::pair(q.y, q.x);
         });
         b.points.erase(std::unique(b.points.begin(), b.points.end()), b.points.end());
-        run.forEachLine([&](std::uint32_t, const PxLine& l) {
+        run.forEachLine([&](const PxLine& l) {
             const PxRect box{std::min(l.x1, l.x2) - 1, std::min(l.y1, l.y2) - 1,
                              std::max(l.x1, l.x2) + 2, std::max(l.y1, l.y2) + 2};
             if (!intersect(box, clip).empty())

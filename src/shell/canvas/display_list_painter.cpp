@@ -3,7 +3,6 @@
 
 #include <QColor>
 #include <QImage>
-#include <QLine>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -24,7 +23,6 @@ QPen cosmeticPen(view::Rgb colour) {
 // Buffers reused from frame to frame: painting runs on the GUI thread only.
 struct Buffers {
     std::vector<QPoint> points;
-    std::vector<QLine> lines;
     QImage pixels;
 };
 Buffers& buffers() {
@@ -63,39 +61,12 @@ void paintDisplayList(QPainter& painter, const view::DisplayList& list, const QR
     list.forEachRun(want, [&](const view::PxRect& clip, const view::DisplayList::Run& run) {
         buf.points.clear();
         const auto add = [&](std::int32_t x, std::int32_t y) { buf.points.emplace_back(x, y); };
-        run.forEachLine(
-            [&](std::uint32_t, const view::PxLine& l) { view::forEachLinePixel(l, clip, add); });
+        run.forEachLine([&](const view::PxLine& l) { view::forEachLinePixel(l, clip, add); });
         run.forEachPoint(clip, add);
         if (buf.points.empty())
             return;
         painter.setPen(cosmeticPen(run.colour()));
         painter.drawPoints(buf.points.data(), static_cast<int>(buf.points.size()));
-    });
-    painter.restore();
-}
-
-void paintDisplayListUnculled(QPainter& painter, const view::DisplayList& list) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    auto& buf = buffers();
-    std::vector<bool> drawn(list.lineCount(), false);
-    // Lines that are not stored are handed out once each.
-    list.forEachRun([&](const view::PxRect&, const view::DisplayList::Run& run) {
-        painter.setPen(cosmeticPen(run.colour()));
-        buf.lines.clear();
-        run.forEachLine([&](std::uint32_t i, const view::PxLine& l) {
-            if (i == view::DisplayList::kUnstored || !drawn[i]) {
-                if (i != view::DisplayList::kUnstored)
-                    drawn[i] = true;
-                buf.lines.emplace_back(l.x1, l.y1, l.x2, l.y2);
-            }
-        });
-        if (!buf.lines.empty())
-            painter.drawLines(buf.lines.data(), static_cast<int>(buf.lines.size()));
-        buf.points.clear();
-        run.forEachPoint([&](std::int32_t x, std::int32_t y) { buf.points.emplace_back(x, y); });
-        if (!buf.points.empty())
-            painter.drawPoints(buf.points.data(), static_cast<int>(buf.points.size()));
     });
     painter.restore();
 }

@@ -19,9 +19,4 @@ namespace quenmarsh::shell {
 // coordinates are the list's pixels; the caller fills the background.
 void paintDisplayList(QPainter& painter, const view::DisplayList& list, const QRect& area);
 
-// Everything the list holds, points as points and lines as the painter's own
-// lines, leaving all clipping to the painter: the yardstick the culled paint
-// is measured against.
-void paintDisplayListUnculled(QPainter& painter, const view::DisplayList& list);
-
 } // namespace quenmarsh::shell
