@@ -587,8 +587,21 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
     std::vector<double> rowSteps;
     if (fitsTwice) {
         std::vector<std::uint32_t> made(kStretch);
-        const std::int64_t enough = std::max(8 * std::int64_t{width_} * height_,
-                                             static_cast<std::int64_t>(kWorthASecondThread));
+        // Nearly every pixel the lines reach lies in the box of the points
+        // on the picture: a city in one corner of it is covered several
+        // times over by far fewer lines than the whole picture would take.
+        std::int64_t x0 = width_, y0 = height_, x1 = -1, y1 = -1;
+        for (std::size_t k = 0; k < kPackedPoints; ++k)
+            if (near[k].on) {
+                x0 = std::min<std::int64_t>(x0, near[k].x);
+                x1 = std::max<std::int64_t>(x1, near[k].x);
+                y0 = std::min<std::int64_t>(y0, near[k].y);
+                y1 = std::max<std::int64_t>(y1, near[k].y);
+            }
+        const std::int64_t reached =
+            x1 < x0 ? std::int64_t{width_} * height_ : (x1 - x0 + 1) * (y1 - y0 + 1);
+        const std::int64_t enough =
+            std::max(8 * reached, static_cast<std::int64_t>(kWorthASecondThread));
         rowSteps.assign(static_cast<std::size_t>(height_) + 1, 0.0);
         forEachBack(0, total, made, [&](std::uint32_t d) {
             if (const auto l = lineOf(points, d >> 16, (d >> 1) & 0x7FFF)) {
