@@ -186,10 +186,10 @@ struct LastDraws {
     int mostKeysBits = 19;
     // Draws taken, 2^halfBits, from which the walk goes on only while at
     // least half the draws walked, not a quarter, were repeats. A surface
-    // that paints once asks for that from 2^18 on: by then a new pair's
-    // look-up waits on memory and costs it more than passing over the
-    // draw would, and a walk that still meets mostly new pairs spares it
-    // too few draws to pay.
+    // that paints once asks for that as soon as it judges the walk at all
+    // (2^firstKeysBits): a look-up of a new pair costs it more than passing
+    // over the draw would, and a walk that still meets mostly new pairs
+    // spares it too few draws to pay.
     int halfBits = 19;
     // The pairs met, each with a place it was met at (see placeOf), from
     // which the walk leaps over the run of pairs met there again.
@@ -704,7 +704,7 @@ void showPolygonsOnce(const View& view) {
         early.makeEvery = late.makeEvery = false;
         early.firstKeysBits = late.firstKeysBits = 16;
         early.keyedWhileNew = late.keyedWhileNew = true;
-        early.halfBits = late.halfBits = 18;
+        early.halfBits = late.halfBits = 16;
         lastDrawsOfHalves(doc, detailed, early, late);
         std::vector<Surface::LineSetPart> parts;
         for (LastDraws* half : {&early, &late}) {
