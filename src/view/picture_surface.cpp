@@ -154,24 +154,6 @@ void PictureSurface::paintDraws(std::size_t first, std::size_t last) {
         [&] { paintBand(first, last, middle, height_, backward); });
 }
 
-namespace {
-
-// Whether some draw of the table is in colour k.
-bool drawsIn(const PackedDrawTable& draws, std::uint32_t k) {
-    constexpr std::size_t kChunk = 4096;
-    for (std::size_t i = 0; i < draws.size(); i += kChunk) {
-        std::uint32_t any = 0;
-        const std::size_t end = std::min(draws.size(), i + kChunk);
-        for (std::size_t j = i; j < end; ++j)
-            any |= (draws[j] & 1) ^ k ^ 1;
-        if (any)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 void PictureSurface::paintBand(std::size_t first, std::size_t last, std::int64_t top,
                                std::int64_t bottom, bool backward) {
     const PxRect band{0, top, width_, bottom};
@@ -215,143 +197,74 @@ void PictureSurface::paintBand(std::size_t first, std::size_t last, std::int64_t
         paint(colours_.data(), [](Rgb colour) { return colour; });
 }
 
-std::optional<PxLine> PictureSurface::lineOf(const SetPoints& points, std::uint32_t a,
-                                             std::uint32_t b) const {
-    const PointNear na = points.near[a], nb = points.near[b];
-    if (na.on && nb.on)
-        return PxLine{na.x, na.y, nb.x, nb.y};
-    const SetPoint &pa = points.at[a], &pb = points.at[b];
-    if (pa.onPicture && pb.onPicture)
-        return PxLine{pa.px, pa.py, pb.px, pb.py};
-    return pixelLine(pa.x, pa.y, pb.x, pb.y, width_, height_);
-}
-
-void PictureSurface::drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
-                                 std::array<Rgb, 2> colours) {
-    if (!draws)
-        return;
-    const LineSetPart part{draws, draws->size(), {}};
-    drawLineSets(std::span(&part, 1), at, colours);
-}
-
-void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<const Spot> at,
-                                  std::array<Rgb, 2> colours) {
-    if (at.size() < kPackedPoints || (indices_.empty() && colours_.empty()))
-        return;
-    flush(); // the draws before the set
-    SetPoints points{LargeVector<SetPoint>(kPackedPoints), LargeVector<PointNear>(kPackedPoints)};
-    for (std::size_t k = 0; k < kPackedPoints; ++k) {
-        SetPoint& p = points.at[k];
-        p.x = squareToPixel(at[k].x, square_.left, square_.right, width_);
-        p.y = squareToPixel(at[k].y, square_.top, square_.bottom, height_);
-        p.onPicture = p.x >= 0 && p.x <= width_ && p.y >= 0 && p.y <= height_;
-        if (p.onPicture) {
-            p.px = static_cast<std::int32_t>(nearestPixel(p.x));
-            p.py = static_cast<std::int32_t>(nearestPixel(p.y));
-            if (p.px < std::min(width_, 65536) && p.py < std::min(height_, 65536))
-                points.near[k] = {std::uint16_t(p.px), std::uint16_t(p.py), true};
-        }
-    }
-    // Draws first..last - 1 of a part (at most a stretch of them), from its
-    // table or made into `made`.
-    std::vector<std::uint32_t> made(kStretch);
-    const auto stretchOf = [&](const LineSetPart& part, std::size_t first, std::size_t last) {
-        if (part.table)
-            return part.table->data() + first;
-        part.make(first, last, made.data());
-        return static_cast<const std::uint32_t*>(made.data());
-    };
-    // f(d) for each draw of a part in order, while it returns true; false
-    // when f stopped it.
-    const auto forEachDraw = [&](const LineSetPart& part, auto&& f) {
-        for (std::size_t first = 0; first < part.count; first += kStretch) {
-            const std::size_t last = std::min(part.count, first + kStretch);
-            const std::uint32_t* draws = stretchOf(part, first, last);
-            for (std::size_t i = 0; i < last - first; ++i)
-                if (!f(draws[i]))
-                    return false;
-        }
-        return true;
-    };
-    // Taken from the last draw back where the lines would set each pixel
-    // dozens of times over, as a batch is: a look at stretches spread over
-    // the draws tells.
-    std::size_t total = 0;
-    for (const auto& part : parts)
-        total += part.count;
-    if (total == 0)
-        return;
-    std::int64_t looked = 0, steps = 0;
-    for (const auto& part : parts)
-        for (std::size_t k = 0; k < 16; ++k) {
-            const std::size_t first = part.count * k / 16;
-            const std::size_t last = std::min(part.count, first + kStretch / 16);
-            if (first >= last)
-                continue;
-            const std::uint32_t* draws = stretchOf(part, first, last);
-            for (std::size_t i = 0; i < last - first; ++i) {
-                const std::uint32_t d = draws[i];
-                if (const auto l = lineOf(points, d >> 16, (d >> 1) & 0x7FFF))
-                    steps += stepsOnPicture(*l, width_, height_);
-            }
-            looked += static_cast<std::int64_t>(last - first);
-        }
-    const double estimate =
-        double(steps) * double(total) / double(std::max<std::int64_t>(looked, 1));
-    if (estimate < 16.0 * width_ * height_) {
-        for (const auto& part : parts)
-            forEachDraw(part, [&](std::uint32_t d) {
-                if (const auto l = lineOf(points, d >> 16, (d >> 1) & 0x7FFF))
-                    add({*l, colours[d & 1]});
-                return true;
-            });
-        flush();
-        return;
-    }
-    // The palette takes the colours of the draws that pass over the
-    // picture in the order the first of each comes, as it would line by
-    // line: the first such draw, then the first in the other colour.
-    const auto firstOnPicture = [&](int colour) { // -1: in either colour
-        int found = -1;
-        for (const auto& part : parts) {
-            if (colour >= 0 && !(part.table ? drawsIn(*part.table, std::uint32_t(colour))
-                                            : part.inColour[std::size_t(colour)]))
-                continue;
-            const bool looked = forEachDraw(part, [&](std::uint32_t d) {
-                if ((colour >= 0 && int(d & 1) != colour) ||
-                    !lineOf(points, d >> 16, (d >> 1) & 0x7FFF))
-                    return true;
-                found = int(d & 1);
-                return false;
-            });
-            if (!looked)
-                break;
-        }
-        return found;
-    };
-    const int firstColour = firstOnPicture(-1);
-    if (firstColour < 0)
-        return;
-    std::array<Rgb, 2> indexed{};
-    for (const int k : {firstColour, firstColour ^ 1}) {
-        if (!colours_.empty() || (k != firstColour && firstOnPicture(k) < 0))
-            break;
-        const auto index = paletteIndex(colours[std::size_t(k)]);
-        if (!index)
-            keepColours();
-        else
-            indexed[std::size_t(k)] = *index;
-    }
-    if (colours_.empty())
-        paintPartsBack(parts, points,
-                       std::array<std::uint8_t, 2>{static_cast<std::uint8_t>(indexed[0]),
-                                                   static_cast<std::uint8_t>(indexed[1])},
-                       indices_.data());
-    else
-        paintPartsBack(parts, points, colours, colours_.data());
-}
-
 namespace {
+
+// Draws of a line set taken at a time, where its parts make them.
+constexpr std::size_t kStretch = std::size_t{1} << 14;
+
+// A line set's points on a picture of width x height pixels: where each
+// falls in pixels and whether it lies on the picture, so that a line
+// between two such points is just the line between their nearest pixels;
+// and, for those small enough to keep in two bytes a side, that pixel
+// packed close (`near`) for the many lines between them.
+struct SetPoints {
+    struct At {
+        double x = 0, y = 0;
+        std::int32_t px = 0, py = 0;
+        bool onPicture = false;
+    };
+    struct Near {
+        std::uint16_t x = 0, y = 0;
+        bool on = false;
+    };
+    SetPoints(std::span<const Surface::Spot> spots, const Square& square, std::int32_t width,
+              std::int32_t height)
+        : at(kPackedPoints), near(kPackedPoints), width(width), height(height) {
+        for (std::size_t k = 0; k < kPackedPoints; ++k) {
+            At& p = at[k];
+            p.x = squareToPixel(spots[k].x, square.left, square.right, width);
+            p.y = squareToPixel(spots[k].y, square.top, square.bottom, height);
+            p.onPicture = p.x >= 0 && p.x <= width && p.y >= 0 && p.y <= height;
+            if (p.onPicture) {
+                p.px = static_cast<std::int32_t>(nearestPixel(p.x));
+                p.py = static_cast<std::int32_t>(nearestPixel(p.y));
+                if (p.px < std::min(width, 65536) && p.py < std::min(height, 65536))
+                    near[k] = {std::uint16_t(p.px), std::uint16_t(p.py), true};
+            }
+        }
+    }
+    // The line between points a and b, as drawLine gives it.
+    std::optional<PxLine> lineOf(std::uint32_t a, std::uint32_t b) const {
+        const Near na = near[a], nb = near[b];
+        if (na.on && nb.on)
+            return PxLine{na.x, na.y, nb.x, nb.y};
+        const At &pa = at[a], &pb = at[b];
+        if (pa.onPicture && pb.onPicture)
+            return PxLine{pa.px, pa.py, pb.px, pb.py};
+        return pixelLine(pa.x, pa.y, pb.x, pb.y, width, height);
+    }
+    // The line of a packed draw (see PackedLineDraws).
+    std::optional<PxLine> lineOf(std::uint32_t draw) const {
+        return lineOf(draw >> 16, (draw >> 1) & 0x7FFF);
+    }
+    LargeVector<At> at;
+    LargeVector<Near> near;
+    std::int32_t width, height;
+};
+
+// Whether some draw of the table is in colour k.
+bool drawsIn(const PackedDrawTable& draws, std::uint32_t k) {
+    constexpr std::size_t kChunk = 4096;
+    for (std::size_t i = 0; i < draws.size(); i += kChunk) {
+        std::uint32_t any = 0;
+        const std::size_t end = std::min(draws.size(), i + kChunk);
+        for (std::size_t j = i; j < end; ++j)
+            any |= (draws[j] & 1) ^ k ^ 1;
+        if (any)
+            return true;
+    }
+    return false;
+}
 
 // The lower and the higher of each half of a and b (both below 2^15), side
 // by side, without a branch: the ends of a line come in any order, and a
@@ -368,36 +281,83 @@ std::pair<std::uint32_t, std::uint32_t> lowAndHigh(std::uint32_t a, std::uint32_
 #endif
 }
 
-} // namespace
-
 // The lines filled in by bands after the latest ones, as a multiple of
 // those.
 constexpr std::size_t kFillDepth = 32;
 
-template <class T>
-void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const SetPoints& points,
-                                    std::array<T, 2> values, T* picture) {
-    std::vector<std::size_t> starts{0};
-    for (const auto& part : parts)
-        starts.push_back(starts.back() + part.count);
-    const std::size_t total = starts.back();
-    const auto& at = points.at;
-    const auto& near = points.near;
+// Paints the draws of line set parts from the last back into a picture of
+// T (palette indices or colours), each pixel set by the first draw to
+// reach it, on two threads where there are many:
+// 1. latest(): the latest draws, enough to set nearly every pixel several
+//    times over;
+// 2. bands(): those, in drawing order, then the draws before them from the
+//    last back, each thread in its own band of rows;
+// 3. halves(): the rest in two halves, the earlier one into a picture of
+//    its own whose pixels go where the later one set none.
+// paint() is the painter every step but the first in-order one uses.
+template <class T> class PaintBack {
+public:
+    PaintBack(std::span<const Surface::LineSetPart> parts, const SetPoints& points,
+              std::array<T, 2> values)
+        : parts_(parts), points_(points), values_(values), width_(points.width),
+          height_(points.height) {
+        starts_.push_back(0);
+        for (const auto& part : parts)
+            starts_.push_back(starts_.back() + part.count);
+    }
+
+    void paintAll(T* picture, std::size_t pixels) {
+        const std::size_t total = starts_.back();
+        // The latest lines, enough to set nearly every pixel several times
+        // over, come first, each thread with its own band of rows, straight
+        // into the picture: both threads then start from what those set,
+        // rather than each filling a picture. (A picture too large for a
+        // copy of its own is painted on one thread.)
+        const bool fitsTwice = pixels * sizeof(T) <= (std::size_t{16} << 20);
+        Latest latest(total);
+        if (fitsTwice)
+            latest = latestDraws();
+        // On two threads, each with half of the draws, where there are many
+        // or where their lines step enough pixels (as for a batch).
+        if (!fitsTwice || (total < kWorthASecondThread &&
+                           latest.steps < static_cast<std::int64_t>(kWorthASecondThread))) {
+            OpenCells cells(width_, height_);
+            paint(0, total, picture, cells, 0, height_);
+            return;
+        }
+        OpenCells filled(width_, height_);
+        const std::size_t rest = bands(latest, picture, filled);
+        halves(rest, picture, pixels, std::move(filled));
+    }
+
+private:
+    // Draws latest..total - 1, the last first, and the pixels their lines
+    // step: in all, and by row, each line's spread over its rows (as
+    // differences from the row before), for where the bands split.
+    struct Latest {
+        explicit Latest(std::size_t total) : first(total) {}
+        std::size_t first;
+        std::vector<std::uint32_t> draws;
+        std::int64_t steps = 0;
+        std::vector<double> rowSteps;
+    };
+
     // g(draws, n) for stretches of draws first..last - 1 of all the parts,
     // each in drawing order, the last stretch first, while it returns true;
     // with `passOver`, the draws whose ends are both points k with
     // passOver[k] set are left out. `made` has room for a stretch.
-    const auto forEachStretchBack = [&](std::size_t first, std::size_t last,
-                                        std::vector<std::uint32_t>& made,
-                                        const std::uint8_t* passOver, auto&& g) {
-        for (std::size_t s = parts.size(); s-- > 0;) {
-            if (first >= starts[s + 1] || last <= starts[s])
+    template <class G>
+    void forEachStretchBack(std::size_t first, std::size_t last, std::vector<std::uint32_t>& made,
+                            const std::uint8_t* passOver, G&& g) const {
+        for (std::size_t s = parts_.size(); s-- > 0;) {
+            if (first >= starts_[s + 1] || last <= starts_[s])
                 continue;
-            const LineSetPart& part = parts[s];
-            const std::size_t lo = std::max(first, starts[s]) - starts[s];
-            for (std::size_t end = std::min(last, starts[s + 1]) - starts[s]; end > lo;) {
+            const Surface::LineSetPart& part = parts_[s];
+            const std::size_t lo = std::max(first, starts_[s]) - starts_[s];
+            for (std::size_t end = std::min(last, starts_[s + 1]) - starts_[s]; end > lo;) {
                 const std::size_t begin = end - std::min(end - lo, kStretch);
-                const std::uint32_t* draws = part.table ? part.table->data() + begin : made.data();
+                const std::uint32_t* draws =
+                    part.table ? part.table->data() + begin : made.data();
                 std::size_t count = end - begin;
                 if (!part.table && passOver && part.makeOpen) {
                     count = part.makeOpen(begin, end, passOver, made.data());
@@ -421,23 +381,145 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
                 end = begin;
             }
         }
-    };
-    // f(d) for draws first..last - 1 of all the parts, the last first,
-    // while it returns true.
-    const auto forEachBack = [&](std::size_t first, std::size_t last,
-                                 std::vector<std::uint32_t>& made, auto&& f) {
-        forEachStretchBack(first, last, made, nullptr,
-                           [&](const std::uint32_t* draws, std::size_t n) {
-                               for (std::size_t i = n; i-- > 0;)
-                                   if (!f(draws[i]))
-                                       return false;
-                               return true;
-                           });
-    };
+    }
+
+    // The latest draws whose lines step enough pixels to cover the box of
+    // the points on the picture about eight times.
+    Latest latestDraws() const {
+        Latest latest(starts_.back());
+        // Nearly every pixel the lines reach lies in the box of the points
+        // on the picture: a city in one corner of it is covered several
+        // times over by far fewer lines than the whole picture would take.
+        std::int64_t x0 = width_, y0 = height_, x1 = -1, y1 = -1;
+        for (const auto& n : points_.near)
+            if (n.on) {
+                x0 = std::min<std::int64_t>(x0, n.x);
+                x1 = std::max<std::int64_t>(x1, n.x);
+                y0 = std::min<std::int64_t>(y0, n.y);
+                y1 = std::max<std::int64_t>(y1, n.y);
+            }
+        const std::int64_t reached =
+            x1 < x0 ? std::int64_t{width_} * height_ : (x1 - x0 + 1) * (y1 - y0 + 1);
+        const std::int64_t enough =
+            std::max(8 * reached, static_cast<std::int64_t>(kWorthASecondThread));
+        latest.rowSteps.assign(static_cast<std::size_t>(height_) + 1, 0.0);
+        std::vector<std::uint32_t> made(kStretch);
+        forEachStretchBack(
+            0, latest.first, made, nullptr, [&](const std::uint32_t* draws, std::size_t n) {
+                for (std::size_t i = n; i-- > 0;) {
+                    const std::uint32_t d = draws[i];
+                    if (const auto l = points_.lineOf(d)) {
+                        const std::int64_t lineSteps = stepsOnPicture(*l, width_, height_);
+                        latest.steps += lineSteps;
+                        const std::int64_t top =
+                            std::clamp<std::int64_t>(std::min(l->y1, l->y2), 0, height_ - 1);
+                        const std::int64_t bottom =
+                            std::clamp<std::int64_t>(std::max(l->y1, l->y2), 0, height_ - 1);
+                        const double perRow = double(lineSteps) / double(bottom - top + 1);
+                        latest.rowSteps[static_cast<std::size_t>(top)] += perRow;
+                        latest.rowSteps[static_cast<std::size_t>(bottom + 1)] -= perRow;
+                    }
+                    --latest.first;
+                    latest.draws.push_back(d);
+                    if (latest.steps >= enough)
+                        return false;
+                }
+                return true;
+            });
+        return latest;
+    }
+
+    // The latest draws, in drawing order, each thread in its own band of
+    // rows of the picture, then the draws before them from the last back;
+    // what they set goes into `filled`. Gives where the draws not yet
+    // painted end.
+    std::size_t bands(const Latest& latest, T* picture, OpenCells& filled) {
+        // A band ends on a whole word of the set pixels' bits.
+        const std::int64_t rowStep = 64 / std::gcd(std::int64_t{width_}, std::int64_t{64});
+        // The bands share the latest lines' pixels about evenly, wherever on
+        // the picture those lie: they split at the row by which half of the
+        // steps counted are.
+        std::int64_t middleRow = height_ / 2;
+        if (latest.steps > 0) {
+            middleRow = 0;
+            for (double perRow = 0, sum = 0; middleRow < height_; ++middleRow) {
+                perRow += latest.rowSteps[static_cast<std::size_t>(middleRow)];
+                sum += perRow;
+                if (2 * sum >= double(latest.steps))
+                    break;
+            }
+        }
+        const std::int64_t split = middleRow / rowStep * rowStep;
+        const std::size_t total = starts_.back();
+        if (split <= 0 || latest.first >= total)
+            return total;
+        // Painted in drawing order, each over the ones before it: stepping
+        // them costs no look at what is set already.
+        const auto inOrder = [&](std::int64_t top, std::int64_t bottom, OpenCells& cells) {
+            T* const rows = picture + top * width_;
+            std::uint64_t* const bits = cells.words();
+            const PxRect clip{0, 0, width_, bottom - top};
+            LineSteps st;
+            for (auto d = latest.draws.rbegin(); d != latest.draws.rend(); ++d) {
+                auto l = points_.lineOf(*d);
+                if (!l)
+                    continue;
+                l->y1 -= static_cast<std::int32_t>(top);
+                l->y2 -= static_cast<std::int32_t>(top);
+                if (!st.start(*l, clip, Raster{0, 0, width_}))
+                    continue;
+                const T value = values_[*d & 1];
+                st.step(st.count(), [&](std::ptrdiff_t p) {
+                    rows[p] = value;
+                    bits[static_cast<std::size_t>(p) >> 6] |= std::uint64_t{1} << (p & 63);
+                });
+            }
+        };
+        // The lines before them, from the last back, then fill most of what
+        // those left open, each thread still in its own rows: where a line
+        // crosses both bands, each steps only its own part of it.
+        const std::size_t filling = std::min(latest.first, kFillDepth * latest.draws.size());
+        const auto fill = [&](std::int64_t top, std::int64_t bottom, OpenCells& cells) {
+            inOrder(top, bottom, cells);
+            cells.settle();
+            paint(latest.first - filling, latest.first, picture + top * width_, cells, top,
+                  bottom);
+        };
+        OpenCells upper(width_, split), lower(width_, height_ - split);
+        forkJoin(
+            true, [&] { fill(0, split, upper); }, [&] { fill(split, height_, lower); });
+        filled.merge(upper, 0);
+        filled.merge(lower, split * width_);
+        filled.settle();
+        return latest.first - filling;
+    }
+
+    // Draws 0..last - 1 in two halves side by side: the later straight
+    // into the picture, the earlier into a picture of its own, whose pixels
+    // then go where the later half set none. Both start from `filled`.
+    void halves(std::size_t last, T* picture, std::size_t pixels, OpenCells filled) {
+        const std::size_t middle = last / 2;
+        PictureSurface::Pixels<T> earlierPicture(pixels);
+        OpenCells earlier(filled), later(std::move(filled));
+        forkJoin(
+            true, [&] { paint(middle, last, picture, later, 0, height_); },
+            [&] { paint(0, middle, earlierPicture.data(), earlier, 0, height_); });
+        const auto& mine = later.bits();
+        const auto& theirs = earlier.bits();
+        for (std::size_t k = 0; k < mine.size(); ++k)
+            for (std::uint64_t m = theirs[k] & ~mine[k]; m != 0; m &= m - 1) {
+                const std::size_t p = k * 64 + static_cast<std::size_t>(std::countr_zero(m));
+                if (p < pixels)
+                    picture[p] = earlierPicture[p];
+            }
+    }
+
     // Draws first..last - 1, the last first, into rows top..bottom - 1 of
     // the picture whose row `top` begins at `into`; `cells` holds those rows.
-    const auto paint = [&](std::size_t first, std::size_t last, T* into, OpenCells& cells,
-                           std::int64_t top, std::int64_t bottom) {
+    void paint(std::size_t first, std::size_t last, T* into, OpenCells& cells, std::int64_t top,
+               std::int64_t bottom) const {
+        const auto& at = points_.at;
+        const auto& near = points_.near;
         // Whether each point lies on the picture within inner(): a line
         // between two such sets no pixel of the rows that is not set
         // already. Where inner() reaches a side of the rows that another
@@ -447,14 +529,14 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
         // Each point's cell in these rows, packed so that one look tells
         // most of what the box test below needs: the column in the low
         // half, the row + 1 in the high half (0 above the rows, rows + 1
-        // below them); kAway for a point off the picture (no PointNear),
-        // kInner for one within inner().
+        // below them); kAway for a point off the picture (no Near), kInner
+        // for one within inner().
         constexpr std::uint32_t kAway = 1u << 31, kInner = 1u << 30;
         const int cellShift = cells.shift();
         const auto rows = static_cast<std::uint32_t>(((bottom - top - 1) >> cellShift) + 1);
         std::vector<std::uint32_t> cellOf(kPackedPoints, kAway);
         for (std::size_t k = 0; k < kPackedPoints; ++k) {
-            const PointNear n = near[k];
+            const SetPoints::Near n = near[k];
             if (!n.on)
                 continue;
             const std::uint32_t row =
@@ -515,15 +597,15 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
                                 0)
                             continue;
                     } else if (!((ca | cb) & kAway)) {
-                        const PointNear na = near[a], nb = near[b];
+                        const SetPoints::Near na = near[a], nb = near[b];
                         std::int64_t x0 = std::min(na.x, nb.x), x1 = std::max(na.x, nb.x);
                         std::int64_t y0 = std::min(na.y, nb.y), y1 = std::max(na.y, nb.y);
                         // From an end well within inner(), the line steps only
                         // set pixels until it leaves that: only the box of the
                         // rest of it, a pixel wider either way for the steps
                         // across and more for rounding, can hold one to set.
-                        const PointNear& p = inner[a] ? na : nb;
-                        const PointNear& q = inner[a] ? nb : na;
+                        const SetPoints::Near& p = inner[a] ? na : nb;
+                        const SetPoints::Near& q = inner[a] ? nb : na;
                         if ((inner[a] ^ inner[b]) && p.x >= keptLeft && p.x <= keptRight &&
                             p.y >= keptTop && p.y <= keptBottom) {
                             const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
@@ -562,147 +644,134 @@ void PictureSurface::paintPartsBack(std::span<const LineSetPart> parts, const Se
                         if (cells.update())
                             findInner();
                     }
-                    if (auto l = lineOf(points, a, b)) {
+                    if (auto l = points_.lineOf(a, b)) {
                         l->y1 -= static_cast<std::int32_t>(top);
                         l->y2 -= static_cast<std::int32_t>(top);
-                        paintOpen(*l, PxRect{0, 0, width_, bottom - top}, into, values[d & 1],
+                        paintOpen(*l, PxRect{0, 0, width_, bottom - top}, into, values_[d & 1],
                                   cells);
                     }
                 }
                 return true;
             });
-    };
-    // The latest lines, enough to set nearly every pixel several times
-    // over, come first, each thread with its own band of rows, straight
-    // into the picture: both threads then start from what those set, rather
-    // than each filling a picture. (A picture too large for a copy of its
-    // own is painted on one thread.)
-    const std::size_t pixels = indices_.size() + colours_.size();
-    const bool fitsTwice = pixels * sizeof(T) <= (std::size_t{16} << 20);
-    std::size_t latest = total;
-    std::vector<std::uint32_t> recent; // draws latest..total - 1, the last first
-    std::int64_t steps = 0;
-    // The steps of those lines by row, each line's spread over its rows (as
-    // differences from the row before), for where the bands split.
-    std::vector<double> rowSteps;
-    if (fitsTwice) {
-        std::vector<std::uint32_t> made(kStretch);
-        // Nearly every pixel the lines reach lies in the box of the points
-        // on the picture: a city in one corner of it is covered several
-        // times over by far fewer lines than the whole picture would take.
-        std::int64_t x0 = width_, y0 = height_, x1 = -1, y1 = -1;
-        for (std::size_t k = 0; k < kPackedPoints; ++k)
-            if (near[k].on) {
-                x0 = std::min<std::int64_t>(x0, near[k].x);
-                x1 = std::max<std::int64_t>(x1, near[k].x);
-                y0 = std::min<std::int64_t>(y0, near[k].y);
-                y1 = std::max<std::int64_t>(y1, near[k].y);
-            }
-        const std::int64_t reached =
-            x1 < x0 ? std::int64_t{width_} * height_ : (x1 - x0 + 1) * (y1 - y0 + 1);
-        const std::int64_t enough =
-            std::max(8 * reached, static_cast<std::int64_t>(kWorthASecondThread));
-        rowSteps.assign(static_cast<std::size_t>(height_) + 1, 0.0);
-        forEachBack(0, total, made, [&](std::uint32_t d) {
-            if (const auto l = lineOf(points, d >> 16, (d >> 1) & 0x7FFF)) {
-                const std::int64_t lineSteps = stepsOnPicture(*l, width_, height_);
-                steps += lineSteps;
-                const std::int64_t y0 =
-                    std::clamp<std::int64_t>(std::min(l->y1, l->y2), 0, height_ - 1);
-                const std::int64_t y1 =
-                    std::clamp<std::int64_t>(std::max(l->y1, l->y2), 0, height_ - 1);
-                const double perRow = double(lineSteps) / double(y1 - y0 + 1);
-                rowSteps[static_cast<std::size_t>(y0)] += perRow;
-                rowSteps[static_cast<std::size_t>(y1 + 1)] -= perRow;
-            }
-            --latest;
-            recent.push_back(d);
-            return steps < enough;
-        });
     }
-    // On two threads, each with half of the draws, where there are many or
-    // where their lines step enough pixels (as for a batch): the later half
-    // straight into the picture, the earlier one into a picture of its own,
-    // whose pixels then go where the later half set none.
-    if (!fitsTwice ||
-        (total < kWorthASecondThread && steps < static_cast<std::int64_t>(kWorthASecondThread))) {
-        OpenCells cells(width_, height_);
-        paint(0, total, picture, cells, 0, height_);
+
+    std::span<const Surface::LineSetPart> parts_;
+    std::vector<std::size_t> starts_; // draws before each part
+    const SetPoints& points_;
+    std::array<T, 2> values_;
+    std::int32_t width_, height_;
+};
+
+} // namespace
+
+void PictureSurface::drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
+                                 std::array<Rgb, 2> colours) {
+    if (!draws)
+        return;
+    const LineSetPart part{draws, draws->size(), {}};
+    drawLineSets(std::span(&part, 1), at, colours);
+}
+
+void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<const Spot> at,
+                                  std::array<Rgb, 2> colours) {
+    if (at.size() < kPackedPoints || (indices_.empty() && colours_.empty()))
+        return;
+    flush(); // the draws before the set
+    const SetPoints points(at, square_, width_, height_);
+    // Draws first..last - 1 of a part (at most a stretch of them), from its
+    // table or made into `made`.
+    std::vector<std::uint32_t> made(kStretch);
+    const auto stretchOf = [&](const LineSetPart& part, std::size_t first, std::size_t last) {
+        if (part.table)
+            return part.table->data() + first;
+        part.make(first, last, made.data());
+        return static_cast<const std::uint32_t*>(made.data());
+    };
+    // f(d) for each draw of a part in order, while it returns true; false
+    // when f stopped it.
+    const auto forEachDraw = [&](const LineSetPart& part, auto&& f) {
+        for (std::size_t first = 0; first < part.count; first += kStretch) {
+            const std::size_t last = std::min(part.count, first + kStretch);
+            const std::uint32_t* draws = stretchOf(part, first, last);
+            for (std::size_t i = 0; i < last - first; ++i)
+                if (!f(draws[i]))
+                    return false;
+        }
+        return true;
+    };
+    // Taken from the last draw back where the lines would set each pixel
+    // dozens of times over, as a batch is: a look at stretches spread over
+    // the draws tells.
+    std::size_t total = 0;
+    for (const auto& part : parts)
+        total += part.count;
+    if (total == 0)
+        return;
+    std::int64_t looked = 0, steps = 0;
+    for (const auto& part : parts)
+        for (std::size_t k = 0; k < 16; ++k) {
+            const std::size_t first = part.count * k / 16;
+            const std::size_t last = std::min(part.count, first + kStretch / 16);
+            if (first >= last)
+                continue;
+            const std::uint32_t* draws = stretchOf(part, first, last);
+            for (std::size_t i = 0; i < last - first; ++i)
+                if (const auto l = points.lineOf(draws[i]))
+                    steps += stepsOnPicture(*l, width_, height_);
+            looked += static_cast<std::int64_t>(last - first);
+        }
+    const double estimate =
+        double(steps) * double(total) / double(std::max<std::int64_t>(looked, 1));
+    if (estimate < 16.0 * width_ * height_) {
+        for (const auto& part : parts)
+            forEachDraw(part, [&](std::uint32_t d) {
+                if (const auto l = points.lineOf(d))
+                    add({*l, colours[d & 1]});
+                return true;
+            });
+        flush();
         return;
     }
-    // A band ends on a whole word of the set pixels' bits.
-    const std::int64_t rowStep = 64 / std::gcd(std::int64_t{width_}, std::int64_t{64});
-    // The bands share the latest lines' pixels about evenly, wherever on the
-    // picture those lie: they split at the row by which half of the steps
-    // counted above are.
-    std::int64_t middleRow = height_ / 2;
-    if (steps > 0) {
-        middleRow = 0;
-        for (double perRow = 0, sum = 0; middleRow < height_; ++middleRow) {
-            perRow += rowSteps[static_cast<std::size_t>(middleRow)];
-            sum += perRow;
-            if (2 * sum >= double(steps))
+    // The palette takes the colours of the draws that pass over the
+    // picture in the order the first of each comes, as it would line by
+    // line: the first such draw, then the first in the other colour.
+    const auto firstOnPicture = [&](int colour) { // -1: in either colour
+        int found = -1;
+        for (const auto& part : parts) {
+            if (colour >= 0 && !(part.table ? drawsIn(*part.table, std::uint32_t(colour))
+                                            : part.inColour[std::size_t(colour)]))
+                continue;
+            const bool looked = forEachDraw(part, [&](std::uint32_t d) {
+                if ((colour >= 0 && int(d & 1) != colour) || !points.lineOf(d))
+                    return true;
+                found = int(d & 1);
+                return false;
+            });
+            if (!looked)
                 break;
         }
+        return found;
+    };
+    const int firstColour = firstOnPicture(-1);
+    if (firstColour < 0)
+        return;
+    std::array<Rgb, 2> indexed{};
+    for (const int k : {firstColour, firstColour ^ 1}) {
+        if (!colours_.empty() || (k != firstColour && firstOnPicture(k) < 0))
+            break;
+        const auto index = paletteIndex(colours[std::size_t(k)]);
+        if (!index)
+            keepColours();
+        else
+            indexed[std::size_t(k)] = *index;
     }
-    const std::int64_t split = middleRow / rowStep * rowStep;
-    OpenCells filled(width_, height_);
-    if (split > 0 && latest < total) {
-        // Painted in drawing order, each over the ones before it: stepping
-        // them costs no look at what is set already.
-        const auto band = [&](std::int64_t top, std::int64_t bottom, OpenCells& cells) {
-            T* const rows = picture + top * width_;
-            std::uint64_t* const bits = cells.words();
-            const PxRect clip{0, 0, width_, bottom - top};
-            LineSteps st;
-            for (auto d = recent.rbegin(); d != recent.rend(); ++d) {
-                auto l = lineOf(points, *d >> 16, (*d >> 1) & 0x7FFF);
-                if (!l)
-                    continue;
-                l->y1 -= static_cast<std::int32_t>(top);
-                l->y2 -= static_cast<std::int32_t>(top);
-                if (!st.start(*l, clip, Raster{0, 0, width_}))
-                    continue;
-                const T value = values[*d & 1];
-                st.step(st.count(), [&](std::ptrdiff_t p) {
-                    rows[p] = value;
-                    bits[static_cast<std::size_t>(p) >> 6] |= std::uint64_t{1} << (p & 63);
-                });
-            }
-        };
-        // The lines before them, from the last back, then fill most of what
-        // those left open, each thread still in its own rows: where a line
-        // crosses both bands, each steps only its own part of it.
-        const std::size_t filling = std::min(latest, kFillDepth * recent.size());
-        const auto fill = [&](std::int64_t top, std::int64_t bottom, OpenCells& cells) {
-            band(top, bottom, cells);
-            cells.settle();
-            paint(latest - filling, latest, picture + top * width_, cells, top, bottom);
-        };
-        OpenCells upper(width_, split), lower(width_, height_ - split);
-        forkJoin(
-            true, [&] { fill(0, split, upper); }, [&] { fill(split, height_, lower); });
-        filled.merge(upper, 0);
-        filled.merge(lower, split * width_);
-        filled.settle();
-        latest -= filling;
-    } else {
-        latest = total;
-    }
-    const std::size_t middle = latest / 2;
-    Pixels<T> earlierPicture(pixels);
-    OpenCells earlier(filled), later(std::move(filled));
-    forkJoin(
-        true, [&] { paint(middle, latest, picture, later, 0, height_); },
-        [&] { paint(0, middle, earlierPicture.data(), earlier, 0, height_); });
-    const auto& mine = later.bits();
-    const auto& theirs = earlier.bits();
-    for (std::size_t k = 0; k < mine.size(); ++k)
-        for (std::uint64_t m = theirs[k] & ~mine[k]; m != 0; m &= m - 1) {
-            const std::size_t p = k * 64 + static_cast<std::size_t>(std::countr_zero(m));
-            if (p < pixels)
-                picture[p] = earlierPicture[p];
-        }
+    if (colours_.empty())
+        PaintBack<std::uint8_t>(parts, points,
+                                {static_cast<std::uint8_t>(indexed[0]),
+                                 static_cast<std::uint8_t>(indexed[1])})
+            .paintAll(indices_.data(), indices_.size());
+    else
+        PaintBack<Rgb>(parts, points, colours).paintAll(colours_.data(), colours_.size());
 }
 
 } // namespace quenmarsh::view

@@ -61,33 +61,6 @@ private:
     // Large enough that, where lines cross each pixel hundreds of times,
     // most of a batch lies under later draws of the same batch.
     static constexpr std::size_t kBatch = 1 << 19;
-    // Draws of a line set taken at a time, where its parts make them.
-    static constexpr std::size_t kStretch = std::size_t{1} << 14;
-    // A point of a line set: where it falls in pixels, and whether it lies
-    // on the picture, so that a line between two such points is just the
-    // line between their nearest pixels.
-    struct SetPoint {
-        double x = 0, y = 0;
-        std::int32_t px = 0, py = 0;
-        bool onPicture = false;
-    };
-    // A point's pixel, where it lies on the picture and is small enough to
-    // keep in two bytes a side.
-    struct PointNear {
-        std::uint16_t x = 0, y = 0;
-        bool on = false;
-    };
-    // A line set's points, and the pixels of those that have a PointNear,
-    // packed close for the many lines between them.
-    struct SetPoints {
-        LargeVector<SetPoint> at;
-        LargeVector<PointNear> near;
-    };
-    // The line between points a and b, as drawLine gives it.
-    std::optional<PxLine> lineOf(const SetPoints& points, std::uint32_t a, std::uint32_t b) const;
-    template <class T>
-    void paintPartsBack(std::span<const LineSetPart> parts, const SetPoints& points,
-                        std::array<T, 2> values, T* picture);
     void add(const Draw& draw);
     void flush();
     // The palette index of a colour, added if new; none when the palette is
