@@ -10,9 +10,11 @@
 #include "line_stepper.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace quenmarsh::view {
 
@@ -124,9 +126,14 @@ private:
         openThen_ = open_;
         const std::size_t before = openList_.size();
         std::erase_if(openList_, [&](std::uint32_t c) {
-            if (!full(c / columns_, c % columns_))
+            const std::int64_t row = c / columns_, column = c % columns_;
+            if (!full(row, column))
                 return false;
             openCell_[c] = 0;
+            fullFrom_[0] = std::min(fullFrom_[0], column);
+            fullFrom_[1] = std::min(fullFrom_[1], row);
+            fullTo_[0] = std::max(fullTo_[0], column);
+            fullTo_[1] = std::max(fullTo_[1], row);
             return true;
         });
         if (openList_.size() == before)
@@ -167,10 +174,13 @@ private:
             }
         }
     }
-    // A rectangle of full cells, as large as trimming its sides one row or
-    // column at a time (the side with the most open cells first) leaves it.
+    // A rectangle of full cells, as large as trimming the sides of the box
+    // of the full cells one row or column at a time (the side with the most
+    // open cells first) leaves it. Starting from that box rather than the
+    // whole raster, the open cells beside a city in one corner of the
+    // picture do not trim away its rows.
     void findInner() {
-        std::int64_t c0 = 0, r0 = 0, c1 = columns_ - 1, r1 = rows_ - 1;
+        std::int64_t c0 = fullFrom_[0], r0 = fullFrom_[1], c1 = fullTo_[0], r1 = fullTo_[1];
         while (c0 <= c1 && r0 <= r1 && openIn(c0, r0, c1, r1) > 0) {
             const std::int64_t side[4] = {openIn(c0, r0, c1, r0), openIn(c0, r1, c1, r1),
                                           openIn(c0, r0, c0, r1), openIn(c1, r0, c1, r1)};
@@ -196,6 +206,10 @@ private:
     LargeVector<std::uint32_t> openList_;
     LargeVector<std::int32_t> sums_; // open cells above and left of each corner
     PxRect inner_;
+    // The box of the full cells: columns and rows from..to.
+    std::array<std::int64_t, 2> fullFrom_{std::numeric_limits<std::int64_t>::max(),
+                                          std::numeric_limits<std::int64_t>::max()};
+    std::array<std::int64_t, 2> fullTo_{-1, -1};
 };
 
 // Sets the pixels of line l inside `clip` (within the raster `cells`

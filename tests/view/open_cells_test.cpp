@@ -124,3 +124,46 @@ TEST(OpenCells, ACellThatFillsUpIsFull) {
         EXPECT_EQ(cells.open(), kWidth * kHeight - side * side);
     }
 }
+
+TEST(OpenCells, TheFullRectangleIsFoundInTheBoxOfTheFullCells) {
+    // 256 x 256 pixels: 64 x 64 cells of 4 pixels.
+    constexpr std::int64_t side = 256;
+    struct Case {
+        const char* name;
+        PxRect full;                   // pixels set
+        std::vector<PxRect> leftOpen;  // pixels then cleared again
+        PxRect inner;
+    };
+    const std::vector<Case> cases = {
+        // A city in one corner whose last rows are short of the edge: the
+        // open columns beside it must not trim away its rows.
+        {"corner", {170, 170, 256, 254}, {}, {172, 172, 256, 252}},
+        // One open pixel in a full picture: the rows below it.
+        {"hole", {0, 0, 256, 256}, {{41, 81, 42, 82}}, {0, 84, 256, 256}},
+        // Nothing full.
+        {"none", {0, 0, 0, 0}, {}, {}},
+        // Every cell full.
+        {"all", {0, 0, 256, 256}, {}, {0, 0, 256, 256}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenCells cells(side, side);
+        std::uint64_t* bits = cells.words();
+        const auto set = [&](const PxRect& r, bool on) {
+            for (std::int64_t y = r.top; y < r.bottom; ++y)
+                for (std::int64_t x = r.left; x < r.right; ++x) {
+                    const std::uint64_t bit = std::uint64_t{1} << ((y * side + x) & 63);
+                    auto& word = bits[std::size_t((y * side + x) >> 6)];
+                    word = on ? word | bit : word & ~bit;
+                }
+        };
+        set(c.full, true);
+        for (const PxRect& r : c.leftOpen)
+            set(r, false);
+        cells.settle();
+        EXPECT_EQ(cells.inner().left, c.inner.left);
+        EXPECT_EQ(cells.inner().top, c.inner.top);
+        EXPECT_EQ(cells.inner().right, c.inner.right);
+        EXPECT_EQ(cells.inner().bottom, c.inner.bottom);
+    }
+}
