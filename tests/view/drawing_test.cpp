@@ -516,6 +516,22 @@ void showPolygons(const TerrainDocument& doc, Lines& lines) {
     command4({doc, sel, st, lines, host});
 }
 
+// Show Polygons of a document drawn three ways: every draw, then as the
+// canvas takes it (only the pixels kept), then as a picture does (painted
+// once, the parts that make their draws made); `want` is the last draw of
+// each pair of every draw.
+struct ThreeWays {
+    explicit ThreeWays(const TerrainDocument& doc) {
+        canvas.onlyPixels = made.onlyPixels = made.once = true;
+        showPolygons(doc, every);
+        want = lastDrawOfEachPair(every.drawn);
+        showPolygons(doc, canvas);
+        showPolygons(doc, made);
+    }
+    Lines every, canvas, made;
+    std::vector<Line> want;
+};
+
 } // namespace
 
 TEST(DrawingOnce, CanvasGetsThePixelsOfEveryDrawInOrder) {
@@ -746,13 +762,9 @@ TEST(DrawingOnce, RingsOfNewPairsWalkedAgainKeepEveryLastDraw) {
             for (int j = 1; j <= m; ++j)
                 doc.pointLists.set(p, n + j, at(detail, j));
         }
-        Lines canvas, every, made;
-        canvas.onlyPixels = made.onlyPixels = made.once = true;
-        showPolygons(doc, every);
-        const auto want = lastDrawOfEachPair(every.drawn);
+        const ThreeWays drawn(doc);
+        const auto& [every, canvas, made, want] = drawn;
         ASSERT_GT(want.size(), 150000u);
-        showPolygons(doc, canvas);
-        showPolygons(doc, made);
         if (rings) {
             ASSERT_GT(every.drawn.size(), 2 * want.size());
             EXPECT_EQ(made.madeParts, 0u);
@@ -786,13 +798,9 @@ TEST(DrawingOnce, RingsWalkedOnceAndAHalfByManyPolygonsKeepEveryLastDraw) {
         for (int j = 1; j <= n; ++j)
             doc.pointLists.set(p, j, ring[std::size_t(j - 1) % ring.size()]);
     }
-    Lines canvas, every, made;
-    canvas.onlyPixels = made.onlyPixels = made.once = true;
-    showPolygons(doc, every);
-    const auto want = lastDrawOfEachPair(every.drawn);
+    const ThreeWays drawn(doc);
+    const auto& [every, canvas, made, want] = drawn;
     ASSERT_GT(want.size(), 540000u);
-    showPolygons(doc, canvas);
-    showPolygons(doc, made);
     EXPECT_GT(made.drawn.size(), canvas.drawn.size()); // stopped sooner
     for (const Lines* got : {&canvas, &made})
         EXPECT_TRUE(lastDrawOfEachPair(got->drawn) == want) << got->drawn.size();
@@ -832,12 +840,8 @@ TEST(DrawingOnce, RingsSharedAtOtherPlacesKeepEveryLastDraw) {
         if (p % 7 == 0) // a break in the ring somewhere
             doc.pointLists.set(p, 1 + int(rng() % std::size_t(stored)), 32001);
     }
-    Lines canvas, every, made;
-    canvas.onlyPixels = made.onlyPixels = made.once = true;
-    showPolygons(doc, every);
-    showPolygons(doc, canvas);
-    showPolygons(doc, made);
-    const auto want = lastDrawOfEachPair(every.drawn);
+    const ThreeWays drawn(doc);
+    const auto& [every, canvas, made, want] = drawn;
     ASSERT_GT(every.drawn.size(), 20 * want.size());
     EXPECT_EQ(made.madeParts, 0u);
     for (const Lines* got : {&canvas, &made})
