@@ -228,10 +228,19 @@ struct SetPoints {
             if (p.onPicture) {
                 p.px = static_cast<std::int32_t>(nearestPixel(p.x));
                 p.py = static_cast<std::int32_t>(nearestPixel(p.y));
-                if (p.px < std::min(width, 65536) && p.py < std::min(height, 65536))
+                if (p.px < std::min(width, 65536) && p.py < std::min(height, 65536)) {
                     near[k] = {std::uint16_t(p.px), std::uint16_t(p.py), true};
+                    left = std::min(left, p.px), right = std::max(right, p.px);
+                    top = std::min(top, p.py), bottom = std::max(bottom, p.py);
+                }
             }
         }
+    }
+    // Pixels in the box of the points with a Near; the whole picture's
+    // where there are none.
+    std::int64_t boxPixels() const {
+        return right < left ? std::int64_t{width} * height
+                            : std::int64_t{right - left + 1} * (bottom - top + 1);
     }
     // The line between points a and b, as drawLine gives it.
     std::optional<PxLine> lineOf(std::uint32_t a, std::uint32_t b) const {
@@ -250,6 +259,8 @@ struct SetPoints {
     LargeVector<At> at;
     LargeVector<Near> near;
     std::int32_t width, height;
+    std::int32_t left = std::numeric_limits<std::int32_t>::max(), top = left, right = -1,
+                 bottom = -1; // the box of the points with a Near
 };
 
 // Whether some draw of the table is in colour k.
@@ -288,7 +299,7 @@ constexpr std::size_t kFillDepth = 32;
 // Paints the draws of line set parts from the last back into a picture of
 // T (palette indices or colours), each pixel set by the first draw to
 // reach it, on two threads where there are many:
-// 1. latest(): the latest draws, enough to set nearly every pixel several
+// 1. latestDraws(): the latest draws, enough to set nearly every pixel several
 //    times over;
 // 2. bands(): those, in drawing order, then the draws before them from the
 //    last back, each thread in its own band of rows;
@@ -390,18 +401,8 @@ private:
         // Nearly every pixel the lines reach lies in the box of the points
         // on the picture: a city in one corner of it is covered several
         // times over by far fewer lines than the whole picture would take.
-        std::int64_t x0 = width_, y0 = height_, x1 = -1, y1 = -1;
-        for (const auto& n : points_.near)
-            if (n.on) {
-                x0 = std::min<std::int64_t>(x0, n.x);
-                x1 = std::max<std::int64_t>(x1, n.x);
-                y0 = std::min<std::int64_t>(y0, n.y);
-                y1 = std::max<std::int64_t>(y1, n.y);
-            }
-        const std::int64_t reached =
-            x1 < x0 ? std::int64_t{width_} * height_ : (x1 - x0 + 1) * (y1 - y0 + 1);
         const std::int64_t enough =
-            std::max(8 * reached, static_cast<std::int64_t>(kWorthASecondThread));
+            std::max(8 * points_.boxPixels(), static_cast<std::int64_t>(kWorthASecondThread));
         latest.rowSteps.assign(static_cast<std::size_t>(height_) + 1, 0.0);
         std::vector<std::uint32_t> made(kStretch);
         forEachStretchBack(
