@@ -10,7 +10,6 @@
 #include "line_stepper.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -130,10 +129,8 @@ private:
             if (!full(row, column))
                 return false;
             openCell_[c] = 0;
-            fullFrom_[0] = std::min(fullFrom_[0], column);
-            fullFrom_[1] = std::min(fullFrom_[1], row);
-            fullTo_[0] = std::max(fullTo_[0], column);
-            fullTo_[1] = std::max(fullTo_[1], row);
+            full_.c0 = std::min(full_.c0, column), full_.c1 = std::max(full_.c1, column);
+            full_.r0 = std::min(full_.r0, row), full_.r1 = std::max(full_.r1, row);
             return true;
         });
         if (openList_.size() == before)
@@ -180,7 +177,7 @@ private:
     // whole raster, the open cells beside a city in one corner of the
     // picture do not trim away its rows.
     void findInner() {
-        std::int64_t c0 = fullFrom_[0], r0 = fullFrom_[1], c1 = fullTo_[0], r1 = fullTo_[1];
+        auto [c0, r0, c1, r1] = full_;
         while (c0 <= c1 && r0 <= r1 && openIn(c0, r0, c1, r1) > 0) {
             const std::int64_t side[4] = {openIn(c0, r0, c1, r0), openIn(c0, r1, c1, r1),
                                           openIn(c0, r0, c0, r1), openIn(c1, r0, c1, r1)};
@@ -206,10 +203,10 @@ private:
     LargeVector<std::uint32_t> openList_;
     LargeVector<std::int32_t> sums_; // open cells above and left of each corner
     PxRect inner_;
-    // The box of the full cells: columns and rows from..to.
-    std::array<std::int64_t, 2> fullFrom_{std::numeric_limits<std::int64_t>::max(),
-                                          std::numeric_limits<std::int64_t>::max()};
-    std::array<std::int64_t, 2> fullTo_{-1, -1};
+    // The box of the full cells: columns c0..c1, rows r0..r1.
+    struct CellBox {
+        std::int64_t c0 = std::numeric_limits<std::int64_t>::max(), r0 = c0, c1 = -1, r1 = -1;
+    } full_;
 };
 
 // Sets the pixels of line l inside `clip` (within the raster `cells`
