@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace quenmarsh::view {
 
@@ -119,8 +120,10 @@ public:
     }
 
 private:
-    // Works out again which cells are full; true when inner() grew.
-    bool recount() {
+    // Works out again which cells are full; true when inner() grew. Called
+    // now and then from within the painting loops, it is kept out of them,
+    // whose code it would swell.
+    [[gnu::noinline]] bool recount() {
         taken_ = 0;
         openThen_ = open_;
         const std::size_t before = openList_.size();
@@ -171,23 +174,58 @@ private:
             }
         }
     }
-    // A rectangle of full cells, as large as trimming the sides of the box
-    // of the full cells one row or column at a time (the side with the most
-    // open cells first) leaves it. Starting from that box rather than the
-    // whole raster, the open cells beside a city in one corner of the
-    // picture do not trim away its rows.
+    // A rectangle of full cells, as large as trimming the box of the full
+    // cells one row or column at a time leaves it: the side with the most
+    // open cells first, and, once no side holds one, the box is cut to the
+    // largest of its parts above, below, left or right of an open cell
+    // within. Starting from that box rather than the whole raster, the open
+    // cells beside a city in one corner of the picture do not trim away its
+    // rows. Each step takes a row or a column off, so there are at most
+    // rows + columns of them, each of a few counts.
     void findInner() {
         auto [c0, r0, c1, r1] = full_;
         while (c0 <= c1 && r0 <= r1 && openIn(c0, r0, c1, r1) > 0) {
             const std::int64_t side[4] = {openIn(c0, r0, c1, r0), openIn(c0, r1, c1, r1),
                                           openIn(c0, r0, c0, r1), openIn(c1, r0, c1, r1)};
-            const auto most = std::max_element(side, side + 4) - side;
+            auto most = std::max_element(side, side + 4) - side;
+            if (side[most] == 0) {
+                const auto [hc, hr] = firstOpen(c0, r0, c1, r1);
+                const std::int64_t part[4] = {(hr - r0) * (c1 - c0 + 1), (r1 - hr) * (c1 - c0 + 1),
+                                              (hc - c0) * (r1 - r0 + 1), (c1 - hc) * (r1 - r0 + 1)};
+                most = std::max_element(part, part + 4) - part;
+                (most == 0 ? r1 : most == 1 ? r0 : most == 2 ? c1 : c0) =
+                    (most < 2 ? hr : hc) + (most % 2 ? 1 : -1);
+                continue;
+            }
             (most == 0 ? r0 : most == 1 ? r1 : most == 2 ? c0 : c1) += most % 2 ? -1 : 1;
         }
         inner_ = c0 <= c1 && r0 <= r1
                      ? PxRect{c0 << shift_, r0 << shift_, std::min(width_, (c1 + 1) << shift_),
                               std::min(height_, (r1 + 1) << shift_)}
                      : PxRect{};
+    }
+    // The first open cell of the box, row by row (there is one): the column
+    // and the row, each found by halving.
+    std::pair<std::int64_t, std::int64_t> firstOpen(std::int64_t c0, std::int64_t r0,
+                                                    std::int64_t c1, std::int64_t r1) const {
+        std::int64_t lo = r0, hi = r1;
+        while (lo < hi) {
+            const std::int64_t mid = lo + (hi - lo) / 2;
+            if (openIn(c0, r0, c1, mid) > 0)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        const std::int64_t row = lo;
+        lo = c0, hi = c1;
+        while (lo < hi) {
+            const std::int64_t mid = lo + (hi - lo) / 2;
+            if (openIn(c0, row, mid, row) > 0)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return {lo, row};
     }
 
     std::int64_t width_, height_, stride_;

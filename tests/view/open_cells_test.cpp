@@ -138,8 +138,9 @@ TEST(OpenCells, TheFullRectangleIsFoundInTheBoxOfTheFullCells) {
         // A city in one corner whose last rows are short of the edge: the
         // open columns beside it must not trim away its rows.
         {"corner", {170, 170, 256, 254}, {}, {172, 172, 256, 252}},
-        // One open pixel in a full picture: the rows below it.
-        {"hole", {0, 0, 256, 256}, {{41, 81, 42, 82}}, {0, 84, 256, 256}},
+        // One open pixel in a full picture, no side of which holds one: the
+        // largest part of the picture beside it, the columns right of it.
+        {"hole", {0, 0, 256, 256}, {{41, 81, 42, 82}}, {44, 0, 256, 256}},
         // Nothing full.
         {"none", {0, 0, 0, 0}, {}, {}},
         // Every cell full.
