@@ -77,6 +77,23 @@ public:
     }
     // Pixels not yet set.
     std::int64_t open() const { return open_; }
+    // Whether every pixel of `r` (within the raster) is set: up to 32 of a
+    // row at a time.
+    bool allSet(const PxRect& r) const {
+        for (std::int64_t y = r.top; y < r.bottom; ++y)
+            for (std::int64_t x = r.left; x < r.right; x += 32) {
+                const std::int64_t w = std::min<std::int64_t>(32, r.right - x);
+                const std::uint64_t mask = (std::uint64_t{1} << w) - 1;
+                const auto q = static_cast<std::size_t>(y * stride_ + x);
+                const std::size_t off = q & 63;
+                std::uint64_t v = bits_[q >> 6] >> off;
+                if (off > 64 - std::size_t(w))
+                    v |= bits_[(q >> 6) + 1] << (64 - off);
+                if ((v & mask) != mask)
+                    return false;
+            }
+        return true;
+    }
     std::int64_t width() const { return width_; }
     std::int64_t height() const { return height_; }
     std::int64_t stride() const { return stride_; }
@@ -144,24 +161,11 @@ private:
         return inner_ != was;
     }
 
-    // Whether every pixel of the cell is set: up to 32 of a row at a time.
+    // Whether every pixel of the cell is set.
     bool full(std::int64_t row, std::int64_t column) const {
-        const std::int64_t x0 = column << shift_;
-        const std::int64_t x1 = std::min(width_, (column + 1) << shift_);
-        const std::int64_t y1 = std::min(height_, (row + 1) << shift_);
-        for (std::int64_t y = row << shift_; y < y1; ++y)
-            for (std::int64_t x = x0; x < x1; x += 32) {
-                const std::int64_t w = std::min<std::int64_t>(32, x1 - x);
-                const std::uint64_t mask = (std::uint64_t{1} << w) - 1;
-                const auto q = static_cast<std::size_t>(y * stride_ + x);
-                const std::size_t off = q & 63;
-                std::uint64_t v = bits_[q >> 6] >> off;
-                if (off > 64 - std::size_t(w))
-                    v |= bits_[(q >> 6) + 1] << (64 - off);
-                if ((v & mask) != mask)
-                    return false;
-            }
-        return true;
+        return allSet(PxRect{column << shift_, row << shift_,
+                             std::min(width_, (column + 1) << shift_),
+                             std::min(height_, (row + 1) << shift_)});
     }
     void count() {
         sums_.assign(static_cast<std::size_t>((columns_ + 1) * (rows_ + 1)), 0);

@@ -292,6 +292,10 @@ std::pair<std::uint32_t, std::uint32_t> lowAndHigh(std::uint32_t a, std::uint32_
 #endif
 }
 
+// Pixels a side of a line's box below which it is looked at pixel by pixel
+// where some cell of it is open.
+constexpr std::int64_t kPixelBox = 64;
+
 // The lines filled in by bands after the latest ones, as a multiple of
 // those.
 constexpr std::size_t kFillDepth = 32;
@@ -589,15 +593,17 @@ private:
                     // the box of its ends: where no cell of it is open, the
                     // line has nothing to set.
                     const std::uint32_t ca = cellOf[a], cb = cellOf[b];
-                    if (!((ca | cb) & kAway) && !((ca | cb) & kInner)) {
-                        const auto [low, high] = lowAndHigh(ca, cb);
-                        const std::uint32_t c0 = low & 0xFFFF, r0 = low >> 16;
-                        const std::uint32_t c1 = high & 0xFFFF, r1 = high >> 16;
-                        if (r1 == 0 || r0 > rows ||
-                            cells.openIn(c0, std::max(r0, 1u) - 1, c1, std::min(r1, rows) - 1) ==
-                                0)
-                            continue;
-                    } else if (!((ca | cb) & kAway)) {
+                    if (!((ca | cb) & kAway)) {
+                        const bool oneInner = (ca | cb) & kInner;
+                        if (!oneInner) {
+                            const auto [low, high] = lowAndHigh(ca, cb);
+                            const std::uint32_t c0 = low & 0xFFFF, r0 = low >> 16;
+                            const std::uint32_t c1 = high & 0xFFFF, r1 = high >> 16;
+                            if (r1 == 0 || r0 > rows ||
+                                cells.openIn(c0, std::max(r0, 1u) - 1, c1,
+                                             std::min(r1, rows) - 1) == 0)
+                                continue;
+                        }
                         const SetPoints::Near na = near[a], nb = near[b];
                         std::int64_t x0 = std::min(na.x, nb.x), x1 = std::max(na.x, nb.x);
                         std::int64_t y0 = std::min(na.y, nb.y), y1 = std::max(na.y, nb.y);
@@ -607,8 +613,8 @@ private:
                         // across and more for rounding, can hold one to set.
                         const SetPoints::Near& p = inner[a] ? na : nb;
                         const SetPoints::Near& q = inner[a] ? nb : na;
-                        if ((inner[a] ^ inner[b]) && p.x >= keptLeft && p.x <= keptRight &&
-                            p.y >= keptTop && p.y <= keptBottom) {
+                        if (oneInner && p.x >= keptLeft && p.x <= keptRight && p.y >= keptTop &&
+                            p.y <= keptBottom) {
                             const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
                             double t = 1;
                             if (q.x > keptRight)
@@ -629,11 +635,19 @@ private:
                             y1 = std::min(y1,
                                           static_cast<std::int64_t>(std::max<double>(ey, q.y)) + 2);
                         }
-                        y0 = std::max<std::int64_t>(y0, top);
-                        y1 = std::min<std::int64_t>(y1, bottom - 1);
-                        if (y0 > y1 || x0 > x1 ||
-                            cells.openIn(x0 >> cellShift, (y0 - top) >> cellShift,
-                                         x1 >> cellShift, (y1 - top) >> cellShift) == 0)
+                        // In these rows' own numbers.
+                        y0 = std::max<std::int64_t>(y0, top) - top;
+                        y1 = std::min<std::int64_t>(y1, bottom - 1) - top;
+                        if (oneInner && (y0 > y1 || x0 > x1 ||
+                                         cells.openIn(x0 >> cellShift, y0 >> cellShift,
+                                                      x1 >> cellShift, y1 >> cellShift) == 0))
+                            continue;
+                        // Cells at the edge of what is full stay open for the
+                        // few pixels that no line reaches, which most lines
+                        // there pass by: a small box is looked at pixel by
+                        // pixel.
+                        if (x1 - x0 < kPixelBox && y1 - y0 < kPixelBox &&
+                            cells.allSet(PxRect{x0, y0, x1 + 1, y1 + 1}))
                             continue;
                     }
                     if (!stepped.insert(d >> 1))

@@ -130,8 +130,8 @@ TEST(OpenCells, TheFullRectangleIsFoundInTheBoxOfTheFullCells) {
     constexpr std::int64_t side = 256;
     struct Case {
         const char* name;
-        PxRect full;                   // pixels set
-        std::vector<PxRect> leftOpen;  // pixels then cleared again
+        PxRect full;                  // pixels set
+        std::vector<PxRect> leftOpen; // pixels then cleared again
         PxRect inner;
     };
     const std::vector<Case> cases = {
@@ -166,5 +166,35 @@ TEST(OpenCells, TheFullRectangleIsFoundInTheBoxOfTheFullCells) {
         EXPECT_EQ(cells.inner().top, c.inner.top);
         EXPECT_EQ(cells.inner().right, c.inner.right);
         EXPECT_EQ(cells.inner().bottom, c.inner.bottom);
+    }
+}
+
+TEST(OpenCells, ABoxIsAllSetOnlyWhenEveryPixelOfItIs) {
+    // Rows of 100 pixels: a row's pixels from 50 on lie in two words of the
+    // bits, and a box of 60 columns in three.
+    OpenCells cells(100, 20);
+    for (std::int64_t p = 0; p < 100 * 20; ++p)
+        cells.take(p);
+    const PxRect box{30, 3, 90, 9};
+    EXPECT_TRUE(cells.allSet(box));
+    struct Open {
+        const char* name;
+        std::int64_t x, y;
+        bool allSet;
+    };
+    const Open cases[] = {
+        {"top left", 30, 3, false},       {"top right", 89, 3, false},
+        {"bottom left", 30, 8, false},    {"bottom right", 89, 8, false},
+        {"word's last", 63, 5, false},    {"next word's first", 64, 5, false},
+        {"left of the box", 29, 5, true}, {"right of it", 90, 5, true},
+        {"above it", 50, 2, true},        {"below it", 50, 9, true},
+    };
+    for (const Open& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenCells one(100, 20);
+        for (std::int64_t p = 0; p < 100 * 20; ++p)
+            if (p != c.y * 100 + c.x)
+                one.take(p);
+        EXPECT_EQ(one.allSet(box), c.allSet);
     }
 }
