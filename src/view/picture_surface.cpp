@@ -296,19 +296,23 @@ std::pair<std::uint32_t, std::uint32_t> lowAndHigh(std::uint32_t a, std::uint32_
 // where some cell of it is open.
 constexpr std::int64_t kPixelBox = 64;
 
+// The most threads that paint the draws before the bands' (the more, the
+// more pictures of their own, and the more lines several of them step).
+constexpr std::size_t kMostParts = 4;
+
 // The lines filled in by bands after the latest ones, as a multiple of
 // those.
 constexpr std::size_t kFillDepth = 32;
 
 // Paints the draws of line set parts from the last back into a picture of
 // T (palette indices or colours), each pixel set by the first draw to
-// reach it, on two threads where there are many:
+// reach it, on several threads where there are many:
 // 1. latestDraws(): the latest draws, enough to set nearly every pixel several
 //    times over;
 // 2. bands(): those, in drawing order, then the draws before them from the
 //    last back, each thread in its own band of rows;
-// 3. halves(): the rest in two halves, the earlier one into a picture of
-//    its own whose pixels go where the later one set none.
+// 3. inParts(): the rest in parts side by side, each but the latest into a
+//    picture of its own whose pixels go where no later part set any.
 // paint() is the painter every step but the first in-order one uses.
 template <class T> class PaintBack {
 public:
@@ -325,15 +329,15 @@ public:
         const std::size_t total = starts_.back();
         // The latest lines, enough to set nearly every pixel several times
         // over, come first, each thread with its own band of rows, straight
-        // into the picture: both threads then start from what those set,
-        // rather than each filling a picture. (A picture too large for a
-        // copy of its own is painted on one thread.)
+        // into the picture: the threads then start from what those set,
+        // rather than each filling a picture. (A picture too large for
+        // copies of its own is painted on one thread.)
         const bool fitsTwice = pixels * sizeof(T) <= (std::size_t{16} << 20);
         Latest latest(total);
         if (fitsTwice)
             latest = latestDraws();
-        // On two threads, each with half of the draws, where there are many
-        // or where their lines step enough pixels (as for a batch).
+        // On several threads, each with a part of the draws, where there are
+        // many or where their lines step enough pixels (as for a batch).
         if (!fitsTwice || (total < kWorthASecondThread &&
                            latest.steps < static_cast<std::int64_t>(kWorthASecondThread))) {
             OpenCells cells(width_, height_);
@@ -342,7 +346,7 @@ public:
         }
         OpenCells filled(width_, height_);
         const std::size_t rest = bands(latest, picture, filled);
-        halves(rest, picture, pixels, std::move(filled));
+        inParts(rest, picture, pixels, std::move(filled));
     }
 
 private:
@@ -499,24 +503,37 @@ private:
         return latest.first - filling;
     }
 
-    // Draws 0..last - 1 in two halves side by side: the later straight
-    // into the picture, the earlier into a picture of its own, whose pixels
-    // then go where the later half set none. Both start from `filled`.
-    void halves(std::size_t last, T* picture, std::size_t pixels, OpenCells filled) {
-        const std::size_t middle = last / 2;
-        PictureSurface::Pixels<T> earlierPicture(pixels);
-        OpenCells earlier(filled), later(std::move(filled));
-        forkJoin(
-            true, [&] { paint(middle, last, picture, later, 0, height_); },
-            [&] { paint(0, middle, earlierPicture.data(), earlier, 0, height_); });
-        const auto& mine = later.bits();
-        const auto& theirs = earlier.bits();
-        for (std::size_t k = 0; k < mine.size(); ++k)
-            for (std::uint64_t m = theirs[k] & ~mine[k]; m != 0; m &= m - 1) {
-                const std::size_t p = k * 64 + static_cast<std::size_t>(std::countr_zero(m));
-                if (p < pixels)
-                    picture[p] = earlierPicture[p];
+    // Draws 0..last - 1 in parts side by side, each on a thread of its own
+    // (one for each core, up to kMostParts, while each has enough work to
+    // pay for its thread), all starting from `filled`: the latest part
+    // straight into the picture, each other into a picture of its own,
+    // whose pixels then go where no later part set any.
+    void inParts(std::size_t last, T* picture, std::size_t pixels, OpenCells filled) {
+        const std::size_t n = std::clamp<std::size_t>(
+            last / kWorthASecondThread, 2, std::max<std::size_t>(2, std::min(kMostParts, cores())));
+        std::vector<PictureSurface::Pixels<T>> own(n - 1);
+        std::vector<OpenCells> cells(n - 1, filled);
+        cells.push_back(std::move(filled));
+        forkJoinEach(0, n, [&](std::size_t k) {
+            T* into = picture;
+            if (k + 1 < n) {
+                own[k] = PictureSurface::Pixels<T>(pixels);
+                into = own[k].data();
             }
+            paint(last * k / n, last * (k + 1) / n, into, cells[k], 0, height_);
+        });
+        std::uint64_t* const later = cells[n - 1].words();
+        for (std::size_t q = n - 1; q-- > 0;) {
+            const auto& theirs = cells[q].bits();
+            for (std::size_t k = 0; k < theirs.size(); ++k) {
+                for (std::uint64_t m = theirs[k] & ~later[k]; m != 0; m &= m - 1) {
+                    const std::size_t p = k * 64 + static_cast<std::size_t>(std::countr_zero(m));
+                    if (p < pixels)
+                        picture[p] = own[q][p];
+                }
+                later[k] |= theirs[k];
+            }
+        }
     }
 
     // Draws first..last - 1, the last first, into rows top..bottom - 1 of

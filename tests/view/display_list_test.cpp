@@ -1183,6 +1183,26 @@ TEST(PictureSurface, LinesLeavingTheFullMiddleSetTheFewPixelsOpenBeyondIt) {
     EXPECT_GT(reached, 10);
 }
 
+TEST(PictureSurface, ThePartsPaintedSideBySideKeepTheLaterPartsPixels) {
+    // Half a million draws: after the latest ones and those filled in
+    // behind them, the rest is painted in parts side by side, one a thread
+    // (up to four, as the machine has cores). A line drawn in one colour
+    // early and again in the other some hundred thousand draws later lies in
+    // the first part and the second: the second's colour must show, however
+    // the parts' pixels are put together.
+    OwnPointLines lines;
+    lines.at[0] = {5, 50}, lines.at[1] = {94, 50}; // the line drawn twice
+    lines.at[2] = {5, 10}, lines.at[3] = {94, 10}; // every other draw
+    const std::uint32_t twice = 0 << 16 | 1 << 1, other = 2 << 16 | 3 << 1;
+    for (std::uint32_t i = 0; i < (1u << 19); ++i)
+        lines.draws.push_back(i < 65536                   ? twice
+                              : i >= 150000 && i < 220000 ? twice | 1
+                                                          : other | (i & 1));
+    PictureSurface set(100, 100, rgb(255, 255, 255)), oneByOne(100, 100, rgb(255, 255, 255));
+    EXPECT_EQ(drawBothWays(set, oneByOne, lines), 0);
+    EXPECT_EQ(set.pixel(50, 50), kSetColours[1]);
+}
+
 TEST(PictureSurface, FewLongLinesPaintAsTheirLinesOneByOne) {
     // Far fewer lines than a set of short ones needs for a second thread,
     // but each across most of the picture, dozens of times over it: the

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 using namespace quenmarsh::view;
 
@@ -33,5 +34,15 @@ TEST(ForkJoin, RunsBothPartsOnceAndReturnsAfterBoth) {
         EXPECT_EQ(b.load(), 1) << split;
         EXPECT_EQ(ranA, here) << split;
         EXPECT_EQ(ranB != here, split && twoCores()) << split;
+    }
+}
+
+TEST(ForkJoin, EachRunsEveryPieceOnce) {
+    for (const auto [first, last] : {std::pair<std::size_t, std::size_t>{0, 1}, {0, 2}, {0, 3},
+                                     {2, 7}, {0, 4}}) {
+        std::atomic<int> ran[8] = {};
+        forkJoinEach(first, last, [&](std::size_t k) { ++ran[k]; });
+        for (std::size_t k = 0; k < 8; ++k)
+            EXPECT_EQ(ran[k].load(), k >= first && k < last ? 1 : 0) << first << ".." << last;
     }
 }
