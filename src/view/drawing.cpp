@@ -702,9 +702,9 @@ void showPolygonsOnce(const View& view) {
         // handed over make their draws as they are painted.
         LastDraws early, late;
         early.makeEvery = late.makeEvery = false;
-        early.firstKeysBits = late.firstKeysBits = 14;
+        early.firstKeysBits = late.firstKeysBits = 16;
         early.keyedWhileNew = late.keyedWhileNew = true;
-        early.halfBits = late.halfBits = 14;
+        early.halfBits = late.halfBits = 16;
         lastDrawsOfHalves(doc, detailed, early, late);
         std::vector<Surface::LineSetPart> parts;
         for (LastDraws* half : {&early, &late}) {

@@ -784,7 +784,7 @@ TEST(DrawingOnce, RingsWalkedOnceAndAHalfByManyPolygonsKeepEveryLastDraw) {
     // Each of 200 polygons walks a ring of 2800 vertices of its own one and
     // a half times round: a third of the draws repeat, over more than half a
     // million pairs. A surface that paints once stops looking pairs up
-    // partway (from 2^14 pairs a half it asks for more repeats than that);
+    // partway (from 2^16 pairs a half it asks for more repeats than that);
     // the canvas goes on. Both must get the last draw of every pair.
     TerrainDocument doc = everyVertexApart();
     std::mt19937 rng(31);
