@@ -297,8 +297,10 @@ std::pair<std::uint32_t, std::uint32_t> lowAndHigh(std::uint32_t a, std::uint32_
 constexpr std::int64_t kPixelBox = 64;
 
 // The most threads that paint the draws before the bands' (the more, the
-// more pictures of their own, and the more lines several of them step).
-constexpr std::size_t kMostParts = 4;
+// more pictures of their own, and the more lines several of them step),
+// and the most memory those pictures of their own take.
+constexpr std::size_t kMostParts = 8;
+constexpr std::size_t kPartPictures = std::size_t{32} << 20;
 
 // The lines filled in by bands after the latest ones, as a multiple of
 // those.
@@ -504,13 +506,17 @@ private:
     }
 
     // Draws 0..last - 1 in parts side by side, each on a thread of its own
-    // (one for each core, up to kMostParts, while each has enough work to
-    // pay for its thread), all starting from `filled`: the latest part
-    // straight into the picture, each other into a picture of its own,
-    // whose pixels then go where no later part set any.
+    // (one for each core, up to kMostParts and as many pictures as
+    // kPartPictures holds, while each has enough work to pay for its
+    // thread), all starting from `filled`: the latest part straight into
+    // the picture, each other into a picture of its own, whose pixels then
+    // go where no later part set any.
     void inParts(std::size_t last, T* picture, std::size_t pixels, OpenCells filled) {
-        const std::size_t n = std::clamp<std::size_t>(
-            last / kWorthASecondThread, 2, std::max<std::size_t>(2, std::min(kMostParts, cores())));
+        const std::size_t pictures = kPartPictures / std::max<std::size_t>(pixels * sizeof(T), 1);
+        const std::size_t n =
+            std::clamp<std::size_t>(last / kWorthASecondThread, 2,
+                                    std::max<std::size_t>(2, std::min({kMostParts, cores(),
+                                                                       pictures + 1})));
         std::vector<PictureSurface::Pixels<T>> own(n - 1);
         std::vector<OpenCells> cells(n - 1, filled);
         cells.push_back(std::move(filled));

@@ -1186,7 +1186,7 @@ TEST(PictureSurface, LinesLeavingTheFullMiddleSetTheFewPixelsOpenBeyondIt) {
 TEST(PictureSurface, ThePartsPaintedSideBySideKeepTheLaterPartsPixels) {
     // Half a million draws: after the latest ones and those filled in
     // behind them, the rest is painted in parts side by side, one a thread
-    // (up to four, as the machine has cores). A line drawn in one colour
+    // (up to eight, as the machine has cores). A line drawn in one colour
     // early and again in the other some hundred thousand draws later lies in
     // the first part and the second: the second's colour must show, however
     // the parts' pixels are put together.
