@@ -212,24 +212,21 @@ private:
     // and the row, each found by halving.
     std::pair<std::int64_t, std::int64_t> firstOpen(std::int64_t c0, std::int64_t r0,
                                                     std::int64_t c1, std::int64_t r1) const {
-        std::int64_t lo = r0, hi = r1;
-        while (lo < hi) {
-            const std::int64_t mid = lo + (hi - lo) / 2;
-            if (openIn(c0, r0, c1, mid) > 0)
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        const std::int64_t row = lo;
-        lo = c0, hi = c1;
-        while (lo < hi) {
-            const std::int64_t mid = lo + (hi - lo) / 2;
-            if (openIn(c0, row, mid, row) > 0)
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return {lo, row};
+        // The least k of lo..hi for which has(k) holds: it holds for hi, and
+        // for every k after the first that it holds for.
+        const auto least = [](std::int64_t lo, std::int64_t hi, auto has) {
+            while (lo < hi) {
+                const std::int64_t mid = lo + (hi - lo) / 2;
+                if (has(mid))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            return lo;
+        };
+        const std::int64_t row =
+            least(r0, r1, [&](std::int64_t r) { return openIn(c0, r0, c1, r) > 0; });
+        return {least(c0, c1, [&](std::int64_t c) { return openIn(c0, row, c, row) > 0; }), row};
     }
 
     std::int64_t width_, height_, stride_;
