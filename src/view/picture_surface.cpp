@@ -619,21 +619,24 @@ private:
                     // Where every cell of the box is open, so is a pixel of
                     // it, as a rule: the pixels are looked at only otherwise.
                     bool someFull = true;
-                    if (!((ca | cb) & kAway)) {
-                        const bool oneInner = (ca | cb) & kInner;
-                        if (!oneInner) {
-                            const auto [low, high] = lowAndHigh(ca, cb);
-                            const std::uint32_t c0 = low & 0xFFFF, r0 = low >> 16;
-                            const std::uint32_t c1 = high & 0xFFFF, r1 = high >> 16;
-                            if (r1 == 0 || r0 > rows)
-                                continue;
-                            const std::uint32_t top0 = std::max(r0, 1u) - 1;
-                            const std::uint32_t bottom0 = std::min(r1, rows) - 1;
-                            const std::int64_t open = cells.openIn(c0, top0, c1, bottom0);
-                            if (open == 0)
-                                continue;
-                            someFull = open < std::int64_t{c1 - c0 + 1} * (bottom0 - top0 + 1);
-                        }
+                    // Whether some cell of columns c0..c1 and rows r0..r1 is
+                    // open; notes whether some is full.
+                    const auto anyOpen = [&](std::int64_t c0, std::int64_t r0, std::int64_t c1,
+                                             std::int64_t r1) {
+                        const std::int64_t open = cells.openIn(c0, r0, c1, r1);
+                        someFull = open < (c1 - c0 + 1) * (r1 - r0 + 1);
+                        return open > 0;
+                    };
+                    const bool oneInner = (ca | cb) & kInner;
+                    if (!((ca | cb) & kAway) && !oneInner) {
+                        const auto [low, high] = lowAndHigh(ca, cb);
+                        const std::uint32_t c0 = low & 0xFFFF, r0 = low >> 16;
+                        const std::uint32_t c1 = high & 0xFFFF, r1 = high >> 16;
+                        if (r1 == 0 || r0 > rows ||
+                            !anyOpen(c0, std::max(r0, 1u) - 1, c1, std::min(r1, rows) - 1))
+                            continue;
+                    }
+                    if (!((ca | cb) & kAway) && (oneInner || someFull)) {
                         const SetPoints::Near na = near[a], nb = near[b];
                         std::int64_t x0 = std::min(na.x, nb.x), x1 = std::max(na.x, nb.x);
                         std::int64_t y0 = std::min(na.y, nb.y), y1 = std::max(na.y, nb.y);
@@ -668,16 +671,10 @@ private:
                         // In these rows' own numbers.
                         y0 = std::max<std::int64_t>(y0, top) - top;
                         y1 = std::min<std::int64_t>(y1, bottom - 1) - top;
-                        if (oneInner) {
-                            if (y0 > y1 || x0 > x1)
-                                continue;
-                            const std::int64_t c0 = x0 >> cellShift, c1 = x1 >> cellShift;
-                            const std::int64_t r0 = y0 >> cellShift, r1 = y1 >> cellShift;
-                            const std::int64_t open = cells.openIn(c0, r0, c1, r1);
-                            if (open == 0)
-                                continue;
-                            someFull = open < (c1 - c0 + 1) * (r1 - r0 + 1);
-                        }
+                        if (oneInner && (y0 > y1 || x0 > x1 ||
+                                         !anyOpen(x0 >> cellShift, y0 >> cellShift,
+                                                  x1 >> cellShift, y1 >> cellShift)))
+                            continue;
                         // Cells at the edge of what is full stay open for the
                         // few pixels that no line reaches, which most lines
                         // there pass by: a small box is looked at pixel by
