@@ -74,6 +74,23 @@ bool clipSegment(double s[4], double left, double top, double right, double bott
     return true;
 }
 
+// Whether some pixel of the line can lie inside `r` (it may still have none).
+bool lineNear(const PxLine& l, const PxRect& r) {
+    // A line's pixels stay within half a pixel of it across.
+    double s[4] = {double(l.x1), double(l.y1), double(l.x2), double(l.y2)};
+    return clipSegment(s, double(r.left) - 1, double(r.top) - 1, double(r.right), double(r.bottom));
+}
+
+// Whether some pixel of the line can lie on a canvas of width x height
+// pixels (lineNear of the canvas, widened a pixel more for rounding).
+bool lineOverCanvas(const PxLine& l, std::int32_t width, std::int32_t height) {
+    // Both ends on the canvas, as most are: no clipping needed to tell.
+    const auto on = [](std::int32_t v, std::int32_t side) { return v >= 0 && v <= side; };
+    if (on(l.x1, width) && on(l.x2, width) && on(l.y1, height) && on(l.y2, height))
+        return true;
+    return lineNear(l, PxRect{-1, -1, std::int64_t{width} + 2, std::int64_t{height} + 2});
+}
+
 std::uint64_t hashLine(const PxLine& l, Rgb colour) {
     std::uint64_t h = 0x9E3779B97F4A7C15ull;
     for (std::uint32_t v :
@@ -442,12 +459,6 @@ void DisplayList::Impl::forEachRun(const PxRect& area, RunVisitor f) const {
             visitCell(cx, cy, clip, near, f);
         }
     }
-}
-
-bool lineNear(const PxLine& l, const PxRect& r) {
-    // A line's pixels stay within half a pixel of it across.
-    double s[4] = {double(l.x1), double(l.y1), double(l.x2), double(l.y2)};
-    return clipSegment(s, double(r.left) - 1, double(r.top) - 1, double(r.right), double(r.bottom));
 }
 
 bool DisplayList::Impl::isLong(const PxLine& l) {
@@ -1069,14 +1080,6 @@ std::int64_t nearestPixel(double px) {
     if (px > 1e15)
         return 1'000'000'000'000'000;
     return static_cast<std::int64_t>(std::floor(px + 0.5));
-}
-
-bool lineOverCanvas(const PxLine& l, std::int32_t width, std::int32_t height) {
-    // Both ends on the canvas, as most are: no clipping needed to tell.
-    const auto on = [](std::int32_t v, std::int32_t side) { return v >= 0 && v <= side; };
-    if (on(l.x1, width) && on(l.x2, width) && on(l.y1, height) && on(l.y2, height))
-        return true;
-    return lineNear(l, PxRect{-1, -1, std::int64_t{width} + 2, std::int64_t{height} + 2});
 }
 
 std::uint32_t DisplayList::Impl::newLine(const PxLine& l, Rgb colour) {

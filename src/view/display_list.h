@@ -48,13 +48,6 @@
 
 namespace quenmarsh::view {
 
-// Whether some pixel of the line can lie inside `r` (it may still have none).
-bool lineNear(const PxLine& l, const PxRect& r);
-
-// Whether some pixel of the line can lie on a canvas of width x height
-// pixels (lineNear of the canvas, widened a pixel more for rounding).
-bool lineOverCanvas(const PxLine& l, std::int32_t width, std::int32_t height);
-
 // The pixel a pixel position falls on: the nearest, a half going to the
 // higher one (far beyond any canvas either way for positions that are not
 // numbers or lie that far out).
