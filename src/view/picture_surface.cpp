@@ -293,7 +293,7 @@ std::pair<std::uint32_t, std::uint32_t> lowAndHigh(std::uint32_t a, std::uint32_
 }
 
 // Pixels a side of a line's box below which it is looked at pixel by pixel
-// where some cell of it is open.
+// where some cell of it is open and some full.
 constexpr std::int64_t kPixelBox = 64;
 
 // The most threads that paint the draws before the bands' (the more, the
