@@ -159,31 +159,27 @@ struct LineDraw {
     }
 };
 
-// The last draw of each pair among polygons first..last - 1, latest first,
-// packed (see packed()). Where the outlines join vertices from all over the
-// city, nearly every pair is new and looking them up costs far more than
-// drawing the few repeats: once many draws are taken and few of the draws
-// walked were repeats, the walk stops, and the polygons not yet walked hand
-// over every draw, in order, into `every`, whether or not a later one hides
-// it. Keeping a hidden draw changes no pixel.
+// The last draw of each pair of Show Polygons, packed (see packed()), in
+// drawing order. Where the outlines join vertices from all over the city,
+// nearly every pair is new and looking them up costs far more than drawing
+// the few repeats: once many draws are taken and few of the draws walked
+// were repeats, the walk stops, and the polygons not yet walked,
+// 1..handedOver, hand over every draw, in order, whether or not a later one
+// hides it. Keeping a hidden draw changes no pixel.
 struct LastDraws {
     PackedDrawTable draws;
-    PackedDrawTable every;
-    // For a surface that paints once, the polygons whose every draw is
-    // handed over, first..last - 1, rather than their draws in `every`.
-    bool makeEvery = true;
-    std::int64_t everyFirst = 0, everyLast = 0;
+    std::int64_t handedOver = 0;
     // Draws taken, 2^firstKeysBits, before the share of repeats among the
     // draws walked may end the walk. A surface that paints once passes over
     // most hidden draws about as cheaply as it would find them, and gives
     // up sooner.
     int firstKeysBits = 18;
     // Draws taken, 2^mostKeysBits, after which the walk stops whatever
-    // share of repeats it meets: a set of more pairs (a half's, at 8 bytes
-    // a slot, kept at most half full) outgrows the caches, and each further
+    // share of repeats it meets: a set of more pairs (at 8 bytes a slot,
+    // kept at most half full) outgrows the caches, and each further
     // look-up waiting on memory costs more than a surface that paints once
     // takes to pass over a draw, or a frame to pass over one it culls.
-    int mostKeysBits = 19;
+    int mostKeysBits = 20;
     // Draws taken, 2^halfBits, from which the walk goes on only while at
     // least half the draws walked, not a quarter, were repeats. A surface
     // that paints once asks for that as soon as it judges the walk at all
@@ -194,7 +190,6 @@ struct LastDraws {
     // The pairs met, each with a place it was met at (see placeOf), from
     // which the walk leaps over the run of pairs met there again.
     BasicPairSet<std::uint32_t> keys;
-    bool lookingUp = true;
     // Whether pairs still go into `keys`. Where the walk's own look back
     // (RecentKeys) finds the repeats (an outline or a ring of detail lines
     // walked again) and the set finds next to none of its own once it
@@ -229,9 +224,10 @@ struct LastDraws {
     // turn out to be repeats.
     bool goOn(std::size_t walked) {
         const std::size_t n = draws.size();
-        lookingUp = n < (std::size_t{1} << firstKeysBits) ||
-                    (4 * n < 3 * walked && (n < (std::size_t{1} << halfBits) || 2 * n <= walked) &&
-                     n < (std::size_t{1} << mostKeysBits));
+        const bool lookingUp =
+            n < (std::size_t{1} << firstKeysBits) ||
+            (4 * n < 3 * walked && (n < (std::size_t{1} << halfBits) || 2 * n <= walked) &&
+             n < (std::size_t{1} << mostKeysBits));
         if (lookingUp && keyed && keys.size() >= (std::size_t{1} << keyedBits) &&
             16 * (looked - keys.size()) < looked && (!keyedWhileNew || walked >= 2 * n))
             keyed = false;
@@ -404,13 +400,6 @@ std::uint32_t packed(const LineDraw& d) {
            (d.detail ? 1u : 0u);
 }
 
-// The pair of a packed draw, as LineDraw::key gives it.
-std::uint32_t keyOf(std::uint32_t packedDraw) {
-    return LineDraw{static_cast<std::int32_t>(packedDraw >> 16),
-                    static_cast<std::int32_t>((packedDraw >> 1) & 0x7FFF), false}
-        .key();
-}
-
 // Every draw of lines() for polygons first..last - 1, in order, made a
 // stretch at a time: the outline, then the detail lines from the last
 // position down with every fourth left out. Valid while the document and
@@ -532,12 +521,17 @@ Surface::LineSetPart everyDrawPart(const TerrainDocument& doc, const std::vector
     return part;
 }
 
-// Every draw of lines() for polygons first..last - 1, in order, appended.
-void everyDraw(const TerrainDocument& doc, const std::vector<char>& detailed, std::int64_t first,
-               std::int64_t last, PackedDrawTable& out) {
+// Every draw of lines() for polygons first..last - 1, in order, made in
+// two halves side by side.
+PackedDrawTable everyDraw(const TerrainDocument& doc, const std::vector<char>& detailed,
+                          std::int64_t first, std::int64_t last) {
     const auto part = everyDrawPart(doc, detailed, first, last);
-    out.resize(out.size() + part.count);
-    part.make(0, part.count, out.data() + (out.size() - part.count));
+    PackedDrawTable out(part.count);
+    const std::size_t half = part.count / 2;
+    forkJoin(
+        part.count >= kWorthASecondThread, [&] { part.make(0, half, out.data()); },
+        [&] { part.make(half, part.count, out.data() + half); });
+    return out;
 }
 
 // Positions polygon p's draws are walked over: its outline, and its
@@ -563,8 +557,12 @@ void prefetchWalked(const TerrainDocument& doc, const std::vector<char>& detaile
         __builtin_prefetch(bytes + at);
 }
 
-void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& detailed,
-                       std::int64_t first, std::int64_t last, LastDraws& out) {
+// Fills `out` by walking the polygons from the last back, on one thread.
+// Two halves walked side by side would each meet every ring the file
+// shares, and the earlier half's draws would then be looked up once more in
+// the later half's set: one walk meets each pair once.
+void lastDraws(const TerrainDocument& doc, const std::vector<char>& detailed, LastDraws& out) {
+    const std::int64_t first = 1, last = static_cast<std::int64_t>(detailed.size());
     RecentKeys recent;
     // Takes the draw at position i of stretch (p, detail) and gives how
     // many positions past it hold pairs met already too: as the place
@@ -600,11 +598,8 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
     std::size_t walked = 0;
     for (std::int64_t p = last - 1; p >= first; --p) {
         if (!out.goOn(walked)) {
-            if (out.makeEvery)
-                everyDraw(doc, detailed, first, p + 1, out.every);
-            else
-                out.everyFirst = first, out.everyLast = p + 1;
-            return;
+            out.handedOver = p;
+            break;
         }
         // lines(p) backwards: its detail lines from the last drawn, then its
         // outline from the closing edge.
@@ -628,34 +623,7 @@ void lastDrawsBackward(const TerrainDocument& doc, const std::vector<char>& deta
         for (std::int64_t i = n; i >= 1; --i)
             i -= take({vertexIn(row, i), vertexIn(row, i == n ? 1 : i + 1), false}, p, false, i);
     }
-}
-
-// The last draw of each pair over the whole of Show Polygons, over two
-// threads: each half's draws in drawing order, the earlier half without
-// those the later half hides.
-void lastDrawsOfHalves(const TerrainDocument& doc, const std::vector<char>& detailed,
-                       LastDraws& early, LastDraws& late) {
-    const std::int64_t count = static_cast<std::int64_t>(detailed.size()) - 1;
-    // The later half's draws hide the earlier half's repeats.
-    overHalves(doc, count, early, late, [&](std::int64_t first, std::int64_t last, auto& out) {
-        lastDrawsBackward(doc, detailed, first, last, out);
-    });
-    // Where the later half stopped looking up pairs, its set holds few of
-    // them: the earlier half is kept whole rather than looked up draw by
-    // draw.
-    const bool filter = late.lookingUp && late.keyed && !late.keys.empty();
-    auto& d = early.draws;
-    forkJoin(
-        true,
-        [&] {
-            std::reverse(d.begin(), d.end());
-            if (filter)
-                d.erase(
-                    std::remove_if(d.begin(), d.end(),
-                                   [&](std::uint32_t k) { return late.keys.contains(keyOf(k)); }),
-                    d.end());
-        },
-        [&] { std::reverse(late.draws.begin(), late.draws.end()); });
+    std::reverse(out.draws.begin(), out.draws.end());
 }
 
 // The last draw of each pair over the whole of Show Polygons, in drawing
@@ -672,9 +640,10 @@ const std::vector<PackedLineDraws>& showPolygonsDraws(const TerrainDocument& doc
         std::equal(kept.counts.begin(), kept.counts.end(), doc.polygonCounts.begin(), countsEnd))
         return kept.draws;
     kept = ShowPolygonsWalk();
-    LastDraws early, late;
-    lastDrawsOfHalves(doc, detailed, early, late);
-    for (PackedDrawTable* part : {&early.every, &early.draws, &late.every, &late.draws})
+    LastDraws walk;
+    lastDraws(doc, detailed, walk);
+    PackedDrawTable every = everyDraw(doc, detailed, 1, walk.handedOver + 1);
+    for (PackedDrawTable* part : {&every, &walk.draws})
         if (!part->empty())
             kept.draws.push_back(std::make_shared<const PackedDrawTable>(std::move(*part)));
     kept.revision = doc.pointLists.revision();
@@ -700,21 +669,18 @@ void showPolygonsOnce(const View& view) {
     if (view.canvas.paintsOnce()) {
         // Nothing is kept for a redraw: the polygons whose every draw is
         // handed over make their draws as they are painted.
-        LastDraws early, late;
-        early.makeEvery = late.makeEvery = false;
-        early.firstKeysBits = late.firstKeysBits = 16;
-        early.keyedWhileNew = late.keyedWhileNew = true;
-        early.halfBits = late.halfBits = 16;
-        lastDrawsOfHalves(doc, detailed, early, late);
+        LastDraws walk;
+        walk.firstKeysBits = 16;
+        walk.keyedWhileNew = true;
+        walk.halfBits = 16;
+        lastDraws(doc, detailed, walk);
         std::vector<Surface::LineSetPart> parts;
-        for (LastDraws* half : {&early, &late}) {
-            if (half->everyLast > half->everyFirst)
-                parts.push_back(everyDrawPart(doc, detailed, half->everyFirst, half->everyLast));
-            if (!half->draws.empty()) {
-                const std::size_t n = half->draws.size();
-                parts.push_back(
-                    {std::make_shared<const PackedDrawTable>(std::move(half->draws)), n, {}});
-            }
+        if (walk.handedOver > 0)
+            parts.push_back(everyDrawPart(doc, detailed, 1, walk.handedOver + 1));
+        if (!walk.draws.empty()) {
+            const std::size_t n = walk.draws.size();
+            parts.push_back(
+                {std::make_shared<const PackedDrawTable>(std::move(walk.draws)), n, {}});
         }
         view.canvas.drawLineSets(parts, at, {kDarkGreen, kDarkBlue});
         return;

@@ -38,16 +38,6 @@ public:
     }
     // Adds `key`; false when it was there already.
     bool insert(std::uint32_t key) { return insert(key, Value{}) == nullptr; }
-    bool contains(std::uint32_t key) const {
-        if (slots_.empty())
-            return false;
-        for (std::size_t i = slot(key);; i = (i + 1) & mask_) {
-            if (slots_[i].key == key + 1)
-                return true;
-            if (slots_[i].key == 0)
-                return false;
-        }
-    }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 

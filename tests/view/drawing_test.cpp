@@ -717,7 +717,7 @@ TEST(DrawingOnce, OutlinesAllOverTheCityKeepEveryLastDraw) {
     // handed over whole making theirs as they are painted; it gives up
     // looking up pairs sooner, so it gets more hidden ones.
     showPolygons(doc, made);
-    EXPECT_EQ(made.madeParts, 2u);
+    EXPECT_EQ(made.madeParts, 1u);
     EXPECT_GT(made.drawn.size(), once.drawn.size());
     EXPECT_LT(made.drawn.size(), every.drawn.size());
     EXPECT_TRUE(lastDrawOfEachPair(made.drawn) == want);
@@ -731,8 +731,8 @@ TEST(DrawingOnce, RingsOfNewPairsWalkedAgainKeepEveryLastDraw) {
     // surface that paints once stop looking pairs up, but still hand over
     // each ring once rather than every time round. Where the rings never
     // close (every position a vertex of its own), nothing repeats at all,
-    // and the walk itself is given up: a surface that paints once gets every
-    // polygon of both halves made as it is painted. Either way the last
+    // and the walk itself is given up: a surface that paints once gets the
+    // polygons not walked made as they are painted, as one part. Either way the last
     // draws must be those of every draw, in their order.
     for (const bool rings : {true, false}) {
         TerrainDocument doc = everyVertexApart();
@@ -773,7 +773,7 @@ TEST(DrawingOnce, RingsOfNewPairsWalkedAgainKeepEveryLastDraw) {
                 EXPECT_LT(got->drawn.size(), want.size() + want.size() / 4);
             }
         } else {
-            EXPECT_EQ(made.madeParts, 2u);
+            EXPECT_EQ(made.madeParts, 1u);
         }
         for (const Lines* got : {&canvas, &made})
             EXPECT_TRUE(lastDrawOfEachPair(got->drawn) == want) << rings;
@@ -784,7 +784,7 @@ TEST(DrawingOnce, RingsWalkedOnceAndAHalfByManyPolygonsKeepEveryLastDraw) {
     // Each of 200 polygons walks a ring of 2800 vertices of its own one and
     // a half times round: a third of the draws repeat, over more than half a
     // million pairs. A surface that paints once stops looking pairs up
-    // partway (from 2^16 pairs a half it asks for more repeats than that);
+    // partway (from 2^16 pairs it asks for more repeats than that);
     // the canvas goes on. Both must get the last draw of every pair.
     TerrainDocument doc = everyVertexApart();
     std::mt19937 rng(31);
