@@ -5,8 +5,10 @@
 // packed), by open addressing, each with a value of its own where Value is
 // not NoValue: a slot holds key + 1, 0 when empty, and the value.
 // It holds at most half its slots, so a lookup touches one or two slots on
-// average, and it grows by doubling: n distinct keys cost O(n) time and at
-// most 4 (4 + sizeof(Value)) n bytes, whatever their order.
+// average. It grows fourfold while it has fewer than kFourfoldBelow slots,
+// which moves fewer keys than doubling does, then by doubling: n distinct
+// keys cost O(n) time and at most (4 + sizeof(Value)) max(4n, 2^20) bytes,
+// whatever their order.
 
 #include "large_buffer.h"
 
@@ -51,13 +53,15 @@ private:
     }
     void grow() {
         auto old = std::move(slots_);
-        slots_.assign(std::max<std::size_t>(4096, old.size() * 2), Slot{});
+        const std::size_t growth = old.size() < kFourfoldBelow ? 4 : 2;
+        slots_.assign(std::max<std::size_t>(4096, old.size() * growth), Slot{});
         mask_ = slots_.size() - 1;
         size_ = 0;
         for (const Slot& s : old)
             if (s.key)
                 insert(s.key - 1, s.value);
     }
+    static constexpr std::size_t kFourfoldBelow = std::size_t{1} << 20;
     LargeVector<Slot> slots_;
     std::size_t mask_ = 0;
     std::size_t size_ = 0;
