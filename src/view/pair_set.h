@@ -53,8 +53,10 @@ private:
     }
     void grow() {
         auto old = std::move(slots_);
-        const std::size_t growth = old.size() < kFourfoldBelow ? 4 : 2;
-        slots_.assign(std::max<std::size_t>(4096, old.size() * growth), Slot{});
+        // Fourfold, but not past kFourfoldBelow, from which it doubles.
+        const std::size_t slots =
+            old.size() < kFourfoldBelow ? std::min(old.size() * 4, kFourfoldBelow) : old.size() * 2;
+        slots_.assign(std::max<std::size_t>(4096, slots), Slot{});
         mask_ = slots_.size() - 1;
         size_ = 0;
         for (const Slot& s : old)
