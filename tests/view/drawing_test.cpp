@@ -732,8 +732,8 @@ TEST(DrawingOnce, RingsOfNewPairsWalkedAgainKeepEveryLastDraw) {
     // each ring once rather than every time round. Where the rings never
     // close (every position a vertex of its own), nothing repeats at all,
     // and the walk itself is given up: a surface that paints once gets the
-    // polygons not walked made as they are painted, as one part. Either way the last
-    // draws must be those of every draw, in their order.
+    // polygons not walked made as they are painted, as one part. Either way
+    // the last draws must be those of every draw, in their order.
     for (const bool rings : {true, false}) {
         TerrainDocument doc = everyVertexApart();
         std::mt19937 rng(17);
