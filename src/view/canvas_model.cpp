@@ -67,7 +67,7 @@ void Surface::drawLineSets(std::span<const LineSetPart> parts, std::span<const S
             continue;
         }
         auto table = std::make_shared<PackedDrawTable>(part.count);
-        part.make(0, part.count, table->data());
+        part.make(0, part.count, nullptr, table->data());
         drawLineSet(std::move(table), at, colours);
     }
 }

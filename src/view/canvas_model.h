@@ -38,21 +38,18 @@ public:
                              std::array<Rgb, 2> colours);
     // Packed draws as drawLineSet takes them, `count` of them: kept in
     // `table`, or, where it is null, made a stretch at a time by
-    // make(first, last, out), which writes draws first..last - 1 to out and
-    // may only be called during the call the part is handed to.
+    // make(first, last, passOver, out), which writes draws first..last - 1
+    // to out, leaving out those whose ends are both points k with
+    // passOver[k] set (none where passOver is null), and gives how many it
+    // wrote. It may only be called during the call the part is handed to.
     struct LineSetPart {
         PackedLineDraws table;
         std::size_t count = 0;
-        std::function<void(std::size_t, std::size_t, std::uint32_t*)> make;
+        std::function<std::size_t(std::size_t, std::size_t, const std::uint8_t*, std::uint32_t*)>
+            make;
         // For a part that makes its draws: false when no draw is in
         // colours[k], so that nobody needs to make them all to tell.
         std::array<bool, 2> inColour{true, true};
-        // For a part that makes its draws, where it can do so sooner than
-        // make: makeOpen(first, last, passOver, out) writes the draws that
-        // make would, except those whose ends are both points k with
-        // passOver[k] set, and gives how many it wrote.
-        std::function<std::size_t(std::size_t, std::size_t, const std::uint8_t*, std::uint32_t*)>
-            makeOpen{};
     };
     // The parts one after the other, each as drawLineSet would draw it.
     virtual void drawLineSets(std::span<const LineSetPart> parts, std::span<const Spot> at,

@@ -511,12 +511,11 @@ Surface::LineSetPart everyDrawPart(const TerrainDocument& doc, const std::vector
         }
         return out;
     };
-    part.make = [makeInto](std::size_t from, std::size_t to, std::uint32_t* out) {
-        makeInto(std::false_type{}, from, to, nullptr, out);
-    };
-    part.makeOpen = [makeInto](std::size_t from, std::size_t to, const std::uint8_t* passOver,
-                               std::uint32_t* out) {
-        return static_cast<std::size_t>(makeInto(std::true_type{}, from, to, passOver, out) - out);
+    part.make = [makeInto](std::size_t from, std::size_t to, const std::uint8_t* passOver,
+                           std::uint32_t* out) {
+        const std::uint32_t* end = passOver ? makeInto(std::true_type{}, from, to, passOver, out)
+                                            : makeInto(std::false_type{}, from, to, nullptr, out);
+        return static_cast<std::size_t>(end - out);
     };
     return part;
 }
@@ -529,8 +528,8 @@ PackedDrawTable everyDraw(const TerrainDocument& doc, const std::vector<char>& d
     PackedDrawTable out(part.count);
     const std::size_t half = part.count / 2;
     forkJoin(
-        part.count >= kWorthASecondThread, [&] { part.make(0, half, out.data()); },
-        [&] { part.make(half, part.count, out.data() + half); });
+        part.count >= kWorthASecondThread, [&] { part.make(0, half, nullptr, out.data()); },
+        [&] { part.make(half, part.count, nullptr, out.data() + half); });
     return out;
 }
 

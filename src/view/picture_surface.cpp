@@ -380,22 +380,18 @@ private:
                 const std::uint32_t* draws =
                     part.table ? part.table->data() + begin : made.data();
                 std::size_t count = end - begin;
-                if (!part.table && passOver && part.makeOpen) {
-                    count = part.makeOpen(begin, end, passOver, made.data());
-                } else {
-                    if (!part.table)
-                        part.make(begin, end, made.data());
-                    if (passOver) {
-                        // In one tight loop: most lines are left out.
-                        std::size_t kept = 0;
-                        for (std::size_t i = 0; i < count; ++i) {
-                            const std::uint32_t d = draws[i];
-                            made[kept] = d;
-                            kept += (passOver[d >> 16] & passOver[(d >> 1) & 0x7FFF]) ^ 1;
-                        }
-                        draws = made.data();
-                        count = kept;
+                if (!part.table) {
+                    count = part.make(begin, end, passOver, made.data());
+                } else if (passOver) {
+                    // In one tight loop: most lines are left out.
+                    std::size_t kept = 0;
+                    for (std::size_t i = 0; i < count; ++i) {
+                        const std::uint32_t d = draws[i];
+                        made[kept] = d;
+                        kept += (passOver[d >> 16] & passOver[(d >> 1) & 0x7FFF]) ^ 1;
                     }
+                    draws = made.data();
+                    count = kept;
                 }
                 if (!g(draws, count))
                     return;
@@ -732,7 +728,7 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
     const auto stretchOf = [&](const LineSetPart& part, std::size_t first, std::size_t last) {
         if (part.table)
             return part.table->data() + first;
-        part.make(first, last, made.data());
+        part.make(first, last, nullptr, made.data());
         return static_cast<const std::uint32_t*>(made.data());
     };
     // f(d) for each draw of a part in order, while it returns true; false

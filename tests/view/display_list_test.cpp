@@ -945,11 +945,18 @@ TEST(PictureSurface, LineSetsSetThePixelsOfTheirLinesDrawnOneByOne) {
             return std::make_shared<const PackedDrawTable>(draws.begin() + std::ptrdiff_t(first),
                                                            draws.begin() + std::ptrdiff_t(last));
         };
-        Surface::LineSetPart made{nullptr, cut2 - cut1,
-                                  [&](std::size_t first, std::size_t last, std::uint32_t* out) {
-                                      std::copy(draws.begin() + std::ptrdiff_t(cut1 + first),
-                                                draws.begin() + std::ptrdiff_t(cut1 + last), out);
-                                  }};
+        Surface::LineSetPart made{
+            nullptr, cut2 - cut1,
+            [&](std::size_t first, std::size_t last, const std::uint8_t* passOver,
+                std::uint32_t* out) {
+                std::size_t kept = 0;
+                for (std::size_t k = cut1 + first; k < cut1 + last; ++k) {
+                    const std::uint32_t d = draws[k];
+                    if (!passOver || !(passOver[d >> 16] && passOver[(d >> 1) & 0x7FFF]))
+                        out[kept++] = d;
+                }
+                return kept;
+            }};
         const Surface::LineSetPart parts[] = {
             {table(0, cut1), cut1, {}}, made, {table(cut2, draws.size()), draws.size() - cut2, {}}};
         set.drawLineSets(parts, at, colours);

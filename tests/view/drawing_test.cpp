@@ -471,7 +471,7 @@ struct Lines final : Surface {
             ++madeParts;
             auto draws = std::make_shared<PackedDrawTable>(part.count);
             for (std::size_t first = 0, n = 1; first < part.count; first += n, n = n * 3 % 1009 + 1)
-                part.make(first, std::min(part.count, first + n), draws->data() + first);
+                part.make(first, std::min(part.count, first + n), nullptr, draws->data() + first);
             std::array<bool, 2> in{false, false};
             for (const std::uint32_t d : *draws)
                 in[d & 1] = true;
@@ -867,9 +867,8 @@ TEST(DrawingOnce, MadePartsLeaveOutTheDrawsBetweenPassedOverPoints) {
                 if (part.table)
                     continue;
                 ++madeParts;
-                ASSERT_TRUE(part.makeOpen);
                 std::vector<std::uint32_t> every(part.count);
-                part.make(0, part.count, every.data());
+                ASSERT_EQ(part.make(0, part.count, nullptr, every.data()), part.count);
                 for (const int share : {0, 1, 2, 3}) { // of four points passed over
                     std::vector<std::uint8_t> passOver(kPackedPoints);
                     for (auto& k : passOver)
@@ -882,7 +881,7 @@ TEST(DrawingOnce, MadePartsLeaveOutTheDrawsBetweenPassedOverPoints) {
                     std::size_t kept = 0;
                     for (std::size_t first = 0, n = 1; first < part.count;
                          first += n, n = n * 7 % 20011 + 1)
-                        kept += part.makeOpen(first, std::min(part.count, first + n),
+                        kept += part.make(first, std::min(part.count, first + n),
                                               passOver.data(), got.data() + kept);
                     got.resize(kept);
                     EXPECT_TRUE(got == want) << share << ": " << kept << " kept, "
