@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "png_picture.h"
 
-#include "large_buffer.h"
-
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -61,32 +58,6 @@ template <int Bits> void packRow(std::span<const std::uint8_t> from, std::uint8_
     }
 }
 
-// The compressor's tables, a few hundred kilobytes, taken one after the
-// other from one block: fresh memory is slow to touch the first time, and a
-// block of that size comes in large pages.
-class Arena {
-public:
-    static voidpf take(voidpf opaque, uInt items, uInt size) {
-        auto& arena = *static_cast<Arena*>(opaque);
-        const std::size_t bytes = (std::size_t{items} * size + 63) / 64 * 64;
-        if (arena.block_.size() - arena.used_ < bytes)
-            return std::calloc(items, size);
-        void* p = arena.block_.data() + arena.used_;
-        arena.used_ += bytes;
-        return p;
-    }
-    static void give(voidpf opaque, voidpf p) {
-        const auto& arena = *static_cast<Arena*>(opaque);
-        const auto* at = static_cast<const std::uint8_t*>(p);
-        if (at < arena.block_.data() || at >= arena.block_.data() + arena.block_.size())
-            std::free(p);
-    }
-
-private:
-    quenmarsh::LargeBuffer block_{std::size_t{320} << 10};
-    std::size_t used_ = 0;
-};
-
 // Rows 0..rows - 1, each behind its filter byte, compressed as one zlib
 // stream and put at the end of `out`. False when the compressor fails.
 bool deflateRows(std::size_t rows, std::size_t rowBytes,
@@ -95,11 +66,7 @@ bool deflateRows(std::size_t rows, std::size_t rowBytes,
     // Runs of one colour are what these pictures hold: run-length matches
     // alone find them, faster than a search for any match and about as
     // small.
-    Arena arena;
     z_stream z{};
-    z.zalloc = &Arena::take;
-    z.zfree = &Arena::give;
-    z.opaque = &arena;
     if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
         return false;
     const struct End {
