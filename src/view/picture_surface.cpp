@@ -12,10 +12,6 @@
 #include <type_traits>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace quenmarsh::view {
 
 PictureSurface::PictureSurface(std::int32_t widthPx, std::int32_t heightPx, Rgb background)
@@ -265,31 +261,14 @@ struct SetPoints {
 
 // Whether some draw of the table is in colour k.
 bool drawsIn(const PackedDrawTable& draws, std::uint32_t k) {
-    constexpr std::size_t kChunk = 4096;
-    for (std::size_t i = 0; i < draws.size(); i += kChunk) {
-        std::uint32_t any = 0;
-        const std::size_t end = std::min(draws.size(), i + kChunk);
-        for (std::size_t j = i; j < end; ++j)
-            any |= (draws[j] & 1) ^ k ^ 1;
-        if (any)
-            return true;
-    }
-    return false;
+    return std::any_of(draws.begin(), draws.end(), [k](std::uint32_t d) { return (d & 1) == k; });
 }
 
 // The lower and the higher of each half of a and b (both below 2^15), side
-// by side, without a branch: the ends of a line come in any order, and a
-// wrong guess costs more than the rest of the look at its box.
+// by side: the ends of a line come in any order.
 std::pair<std::uint32_t, std::uint32_t> lowAndHigh(std::uint32_t a, std::uint32_t b) {
-#if defined(__SSE2__)
-    const __m128i x = _mm_cvtsi32_si128(static_cast<int>(a));
-    const __m128i y = _mm_cvtsi32_si128(static_cast<int>(b));
-    return {static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_min_epi16(x, y))),
-            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_max_epi16(x, y)))};
-#else
     return {std::min(a & 0xFFFF, b & 0xFFFF) | std::min(a >> 16, b >> 16) << 16,
             std::max(a & 0xFFFF, b & 0xFFFF) | std::max(a >> 16, b >> 16) << 16};
-#endif
 }
 
 // Pixels a side of a line's box below which it is looked at pixel by pixel
