@@ -281,6 +281,49 @@ TEST(Canvas, CulledPaintMatchesDrawingEverythingInOrder) {
     }
 }
 
+TEST(Canvas, ADeviceOfTwoPixelsToTheCanvasPixelShowsEachOneAsTwoByTwo) {
+    // On a screen of two device pixels to the canvas pixel, and under a
+    // painter that scales, a canvas pixel covers its square of device
+    // pixels: lines stay solid, not dotted, and nothing else moves.
+    view::CanvasModel model(300, 200);
+    model.applySquare(0, 0, 300, 200);
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> coord(-40, 340);
+    for (int i = 0; i < 200; ++i) {
+        const view::Rgb colour = i % 3 ? view::kDarkBlue : view::kDarkGreen;
+        if (i % 4 == 0)
+            model.setPoint(float(coord(rng) % 300), float(coord(rng) % 200), colour);
+        else
+            model.drawLine(float(coord(rng)), float(coord(rng)), float(coord(rng)),
+                           float(coord(rng)), colour);
+    }
+    const QRect area(37, 21, 211, 150);
+    QImage once(area.size(), QImage::Format_RGB32);
+    once.fill(Qt::white);
+    {
+        QPainter p(&once);
+        p.translate(-area.topLeft());
+        paintDisplayList(p, model.displayList(), area);
+    }
+    const auto twice = [&](bool byRatio) {
+        QImage img(area.size() * 2, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        if (byRatio)
+            img.setDevicePixelRatio(2);
+        QPainter p(&img);
+        if (!byRatio)
+            p.scale(2, 2);
+        p.translate(-area.topLeft());
+        paintDisplayList(p, model.displayList(), area);
+        p.end();
+        img.setDevicePixelRatio(1);
+        return img;
+    };
+    const QImage blocks = once.scaled(once.size() * 2);
+    EXPECT_TRUE(twice(true) == blocks);
+    EXPECT_TRUE(twice(false) == blocks);
+}
+
 TEST(Canvas, LongOutlinesShowAsEveryDrawInOrderWouldShowThem) {
     // Outlines that join vertices from all over the city, walked round and
     // round: the window's canvas takes each pair once and clips the long

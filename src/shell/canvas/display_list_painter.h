@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Painting a display list with QPainter: single pixels, one batch per run
-// (one colour, one cell), no antialiasing. Lines are painted as the pixels
-// the display list works out for them.
+// Painting a display list with QPainter: the list sets the pixels of the
+// area in an image (lines as the pixels the display list works out for
+// them), which the painter lays over the background, without smoothing.
 
 #include "display_list.h"
 
@@ -14,9 +14,9 @@ class QPainter;
 namespace quenmarsh::shell {
 
 // Paints what the list holds inside `area` (pixels of the list), and only
-// that: the cells under the area, each cell's runs in order so that later
-// runs lie on top exactly where they were drawn later. The painter's
-// coordinates are the list's pixels; the caller fills the background.
+// that, as the drawing order left each pixel. The painter's coordinates are
+// the list's pixels, whatever device pixels each covers; the caller fills
+// the background.
 void paintDisplayList(QPainter& painter, const view::DisplayList& list, const QRect& area);
 
 } // namespace quenmarsh::shell
