@@ -74,21 +74,16 @@ bool clipSegment(double s[4], double left, double top, double right, double bott
     return true;
 }
 
-// Whether some pixel of the line can lie inside `r` (it may still have none).
-bool lineNear(const PxLine& l, const PxRect& r) {
-    // A line's pixels stay within half a pixel of it across.
-    double s[4] = {double(l.x1), double(l.y1), double(l.x2), double(l.y2)};
-    return clipSegment(s, double(r.left) - 1, double(r.top) - 1, double(r.right), double(r.bottom));
-}
-
 // Whether some pixel of the line can lie on a canvas of width x height
-// pixels (lineNear of the canvas, widened a pixel more for rounding).
+// pixels (it may still have none): a line's pixels stay within half a pixel
+// of it across, widened a pixel more for rounding.
 bool lineOverCanvas(const PxLine& l, std::int32_t width, std::int32_t height) {
     // Both ends on the canvas, as most are: no clipping needed to tell.
     const auto on = [](std::int32_t v, std::int32_t side) { return v >= 0 && v <= side; };
     if (on(l.x1, width) && on(l.x2, width) && on(l.y1, height) && on(l.y2, height))
         return true;
-    return lineNear(l, PxRect{-1, -1, std::int64_t{width} + 2, std::int64_t{height} + 2});
+    double s[4] = {double(l.x1), double(l.y1), double(l.x2), double(l.y2)};
+    return clipSegment(s, -2, -2, width + 2.0, height + 2.0);
 }
 
 std::uint64_t hashLine(const PxLine& l, Rgb colour) {
@@ -117,8 +112,8 @@ std::int32_t cellOf(double v, std::int32_t cells) {
 // the box, and the box's corners against the line's two sides, in single
 // precision with a margin far above the rounding (relative to the size of
 // the coordinates), so that a line that meets the box always passes (a few
-// that pass by closely pass too). The quick test the passes over many lines
-// make before lineNear; branch-free, so that they run in vector lanes.
+// that pass by closely pass too). The test the passes over many lines make;
+// branch-free, so that they run in vector lanes.
 inline bool mayMeetBox(float x1, float y1, float x2, float y2, float hx, float hy) {
     constexpr float kError = 1.0f / (1 << 18);
     const float dx = x2 - x1, dy = y2 - y1;
@@ -130,7 +125,8 @@ inline bool mayMeetBox(float x1, float y1, float x2, float y2, float hx, float h
 }
 
 // The box mayMeetBox looks for lines near: the area's, widened for rounding
-// and for the pixel lineNear allows, as its centre and half sides.
+// and for the half pixel a line's pixels lie off it, as its centre and half
+// sides.
 struct NearBox {
     double cx, cy;
     float hx, hy;
@@ -214,9 +210,9 @@ struct CellBitmap {
     std::array<std::uint64_t, DisplayList::kCellSize * DisplayList::kCellSize / 64> words{};
 };
 
-} // namespace
-
-struct DisplayList::RunData {
+// Everything drawn in one colour over one cell until something of another
+// colour is drawn there.
+struct RunData {
     Rgb colour = 0;
     std::uint32_t serial = 0;
     // A run's pixels: while few, cell-local offsets (y << 8 | x) that may
@@ -227,11 +223,13 @@ struct DisplayList::RunData {
     std::vector<std::uint32_t> lines;
 };
 
-struct DisplayList::Cell {
+struct Cell {
     std::int32_t cx = 0;
     std::int32_t cy = 0;
     std::vector<RunData> runs;
 };
+
+} // namespace
 
 struct DisplayList::Impl {
     // The line tables grow to tens of megabytes on a capacity file: large
@@ -248,7 +246,6 @@ struct DisplayList::Impl {
     void addLine(double x1, double y1, double x2, double y2, Rgb colour);
     void addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at, std::array<Rgb, 2> colours);
     Stats stats() const;
-    void forEachRun(const PxRect& area, RunVisitor f) const;
     void paintInto(const PxRect& area, std::uint32_t* pixels, std::ptrdiff_t stride) const;
     // f(x, y) for the pixels of a cell's run inside `clip`.
     template <class F>
@@ -310,13 +307,12 @@ struct DisplayList::Impl {
     std::uint32_t newLine(const PxLine& l, Rgb colour);
     void drawLong(std::uint32_t index);
     // The latest draws of long lines, and the draws of line sets, that may
-    // show in `area`, in drawing order. With `exactly` false, also some that
-    // pass close by (no pixel of them can lie in the area, which costs a
-    // painter nothing).
-    void longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly = true) const;
+    // show in `area`, in drawing order, and some that pass close by (no pixel
+    // of them can lie in the area, which costs a painter nothing).
+    void longDrawsNear(const PxRect& area, std::vector<NearDraw>& out) const;
     // Those among long draws from..to - 1, added to `out`.
-    void longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly,
-                       std::size_t from, std::size_t to) const;
+    void longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, std::size_t from,
+                       std::size_t to) const;
     // A set's points as the single-precision pass over its draws takes them:
     // around the centre of an area, and which sides of it they lie beyond.
     struct CentredPoints {
@@ -327,15 +323,9 @@ struct DisplayList::Impl {
     // Those among draws from..to - 1 of `set`, added to `out`; `centred`
     // holds its points around the centre of `area`.
     void setDrawsNear(const LineSet& set, const CentredPoints& centred, const PxRect& area,
-                      std::vector<NearDraw>& out, bool exactly, std::size_t from,
-                      std::size_t to) const;
-    // f(clip, run) for cell (cx, cy), its runs merged by drawing order with
-    // those of `near` that may show in it.
-    void visitCell(std::int32_t cx, std::int32_t cy, const PxRect& clip,
-                   const std::vector<NearDraw>& near, RunVisitor f) const;
+                      std::vector<NearDraw>& out, std::size_t from, std::size_t to) const;
 
     RunData& lastRun(std::int32_t cx, std::int32_t cy, Rgb colour);
-    Cell* cellAt(std::int32_t cx, std::int32_t cy);
     const Cell* cellAt(std::int32_t cx, std::int32_t cy) const;
     static void insertPoint(RunData& run, std::uint16_t local);
     void cellsUnder(const PxLine& l, Table<std::uint32_t>& out) const;
@@ -408,71 +398,17 @@ void DisplayList::Impl::forEachPoint(const Cell& cell_, const RunData& data_, co
     }
 }
 
-void DisplayList::Impl::visitCell(std::int32_t cx, std::int32_t cy, const PxRect& clip,
-                                  const std::vector<NearDraw>& near, RunVisitor f) const {
-    const Cell* cell = cellAt(cx, cy);
-    const Cell blank{cx, cy, {}};
-    const Cell& here = cell ? *cell : blank;
-    const PxRect wide{clip.left - 2, clip.top - 2, clip.right + 2, clip.bottom + 2};
-    RunData group;
-    std::vector<PxLine> lines;
-    std::size_t k = 0;
-    // The long draws before `serial`, consecutive ones of a colour as one run.
-    const auto longUntil = [&](std::uint32_t serial) {
-        for (; k < near.size() && near[k].serial < serial; ++k) {
-            if (!lineNear(near[k].line, wide))
-                continue;
-            if (!lines.empty() && group.colour != near[k].colour) {
-                f(clip, Run(*this, here, group, &lines));
-                lines.clear();
-            }
-            group.colour = near[k].colour;
-            lines.push_back(near[k].line);
-        }
-        if (!lines.empty()) {
-            f(clip, Run(*this, here, group, &lines));
-            lines.clear();
-        }
-    };
-    for (const auto& r : here.runs) {
-        longUntil(r.serial);
-        f(clip, Run(*this, here, r));
-    }
-    longUntil(std::numeric_limits<std::uint32_t>::max());
-}
-
-void DisplayList::Impl::forEachRun(const PxRect& area, RunVisitor f) const {
-    const PxRect a = intersect(area, PxRect{0, 0, width_, height_});
-    if (a.empty() || empty())
-        return;
-    std::vector<NearDraw> near;
-    longDrawsNear(a, near);
-    const auto cx0 = static_cast<std::int32_t>(a.left >> kCellShift);
-    const auto cx1 = static_cast<std::int32_t>((a.right - 1) >> kCellShift);
-    const auto cy0 = static_cast<std::int32_t>(a.top >> kCellShift);
-    const auto cy1 = static_cast<std::int32_t>((a.bottom - 1) >> kCellShift);
-    for (std::int32_t cy = cy0; cy <= cy1; ++cy) {
-        for (std::int32_t cx = cx0; cx <= cx1; ++cx) {
-            const std::int64_t ox = static_cast<std::int64_t>(cx) << kCellShift;
-            const std::int64_t oy = static_cast<std::int64_t>(cy) << kCellShift;
-            const PxRect clip = intersect(a, PxRect{ox, oy, ox + kCellSize, oy + kCellSize});
-            visitCell(cx, cy, clip, near, f);
-        }
-    }
-}
-
 bool DisplayList::Impl::isLong(const PxLine& l) {
     const std::int64_t dx = std::int64_t{l.x2} - l.x1, dy = std::int64_t{l.y2} - l.y1;
     return std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) > kLongLine;
 }
 
-void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
-                                      bool exactly) const {
+void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out) const {
     out.clear();
     // Many: the later half on another thread, then after the earlier.
     const std::size_t count = longEnds_.size();
     inTwoParts(count, out, [&](int part, int parts, std::vector<NearDraw>& o) {
-        longDrawsNear(area, o, exactly, count * part / parts, count * (part + 1) / parts);
+        longDrawsNear(area, o, count * part / parts, count * (part + 1) / parts);
     });
     if (sets_.empty())
         return;
@@ -484,7 +420,7 @@ void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>&
         centreSet(set, area, centred);
         const std::size_t n = set.draws->size();
         inTwoParts(n, fromSets, [&](int part, int parts, std::vector<NearDraw>& o) {
-            setDrawsNear(set, centred, area, o, exactly, n * part / parts, n * (part + 1) / parts);
+            setDrawsNear(set, centred, area, o, n * part / parts, n * (part + 1) / parts);
         });
     }
     if (out.empty()) {
@@ -515,12 +451,12 @@ void DisplayList::Impl::centreSet(const LineSet& set, const PxRect& area, Centre
 }
 
 void DisplayList::Impl::setDrawsNear(const LineSet& set, const CentredPoints& centred,
-                                     const PxRect& area, std::vector<NearDraw>& out, bool exactly,
+                                     const PxRect& area, std::vector<NearDraw>& out,
                                      std::size_t from, std::size_t to) const {
     const std::uint32_t* draws = set.draws->data();
     const auto take = [&](std::size_t k) {
         const auto l = set.placed(k);
-        if (l && (!exactly || lineNear(*l, area)))
+        if (l)
             out.push_back(
                 {*l, set.colours[draws[k] & 1], set.firstSerial + std::uint32_t(k), draws[k] >> 1});
     };
@@ -599,10 +535,10 @@ void DisplayList::Impl::addLineSet(PackedLineDraws draws, LargeVector<PixelSpot>
     sets_.push_back(std::move(set));
 }
 
-void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out, bool exactly,
+void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>& out,
                                       std::size_t from, std::size_t to) const {
     // Nearly every long line passes far from the area: a quick test for a
-    // block of lines at a time leaves the few that may meet it for lineNear.
+    // block of lines at a time leaves the few that may meet it.
     const auto [cx, cy, hx, hy] = nearBox(area);
     const float fx = float(cx), fy = float(cy); // half-pixels within 2^22: exact
     std::array<std::uint8_t, kMaxBlock> meets;
@@ -618,7 +554,7 @@ void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>&
                 continue;
             const std::size_t k = first + i;
             const auto& d = longDraws_[k];
-            if (longLatest_[d.line] == k + 1 && (!exactly || lineNear(lines_[d.line], area)))
+            if (longLatest_[d.line] == k + 1)
                 out.push_back({lines_[d.line], lineColours_[d.line], d.serial});
         }
     }
@@ -648,7 +584,7 @@ void DisplayList::Impl::paintInto(const PxRect& area, std::uint32_t* pixels,
     view.backward = view.chunked;
     view.whole = a;
     if (!view.chunked)
-        longDrawsNear(a, view.near, false);
+        longDrawsNear(a, view.near);
     // About how many pixels painting takes: where each is set dozens of times
     // over, painting goes from the latest draw back; where there are many,
     // the two halves of the view are painted on two threads.
@@ -808,7 +744,7 @@ void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std
             std::upper_bound(from, longDraws_.end(), hi,
                              [](std::uint32_t s, const LongDraw& d) { return s < d.serial; });
         some.clear();
-        longDrawsNear(a, some, false, std::size_t(from - longDraws_.begin()),
+        longDrawsNear(a, some, std::size_t(from - longDraws_.begin()),
                       std::size_t(to - longDraws_.begin()));
         const auto r0 =
             std::lower_bound(runs.begin(), runs.end(), lo,
@@ -836,7 +772,7 @@ void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std
             const std::size_t begin = end > kSlice ? end - kSlice : 0;
             auto& mine = sharing ? sharing->found[std::size_t(part)] : some;
             mine.clear();
-            setDrawsNear(set, centred, view.whole, mine, false,
+            setDrawsNear(set, centred, view.whole, mine,
                          begin + (end - begin) * std::size_t(part) / std::size_t(parts),
                          begin + (end - begin) * std::size_t(part + 1) / std::size_t(parts));
             if (!sharing) {
@@ -921,19 +857,13 @@ void DisplayList::Impl::clear() {
     linesDrawn_ = 0;
 }
 
-DisplayList::Cell* DisplayList::Impl::cellAt(std::int32_t cx, std::int32_t cy) {
+const Cell* DisplayList::Impl::cellAt(std::int32_t cx, std::int32_t cy) const {
     const auto slot = grid_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(gridWidth_) +
                             static_cast<std::size_t>(cx)];
     return slot ? &cells_[slot - 1] : nullptr;
 }
 
-const DisplayList::Cell* DisplayList::Impl::cellAt(std::int32_t cx, std::int32_t cy) const {
-    const auto slot = grid_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(gridWidth_) +
-                            static_cast<std::size_t>(cx)];
-    return slot ? &cells_[slot - 1] : nullptr;
-}
-
-DisplayList::RunData& DisplayList::Impl::lastRun(std::int32_t cx, std::int32_t cy, Rgb colour) {
+RunData& DisplayList::Impl::lastRun(std::int32_t cx, std::int32_t cy, Rgb colour) {
     auto& slot = grid_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(gridWidth_) +
                        static_cast<std::size_t>(cx)];
     if (!slot) {
@@ -1262,32 +1192,12 @@ void DisplayList::addLineSet(PackedLineDraws draws, LargeVector<PixelSpot> at,
 DisplayList::Stats DisplayList::stats() const {
     return impl_->stats();
 }
-void DisplayList::forEachRun(const PxRect& area, RunVisitor f) const {
-    impl_->forEachRun(area, f);
-}
 void DisplayList::paintInto(const PxRect& area, std::uint32_t* pixels,
                             std::ptrdiff_t stride) const {
     impl_->paintInto(area, pixels, stride);
 }
 std::size_t DisplayList::lineCount() const {
     return impl_->lines_.size();
-}
-
-Rgb DisplayList::Run::colour() const {
-    return data_.colour;
-}
-void DisplayList::Run::forEachPoint(const PxRect& clip,
-                                    FunctionRef<void(std::int32_t, std::int32_t)> f) const {
-    Impl::forEachPoint(cell_, data_, clip, f);
-}
-void DisplayList::Run::forEachLine(FunctionRef<void(const PxLine&)> f) const {
-    if (own_) {
-        for (const auto& l : *own_)
-            f(l);
-        return;
-    }
-    for (auto i : data_.lines)
-        f(list_.lines_[i]);
 }
 
 } // namespace quenmarsh::view

@@ -21,18 +21,19 @@
 // latest long line of another colour takes nothing new, which keeps each
 // cell's order against the long lines exact. A long line drawn again hides
 // its earlier draw, which is then never painted. Lines between numbered
-// points (addLineSet: a whole Show Polygons) are not even placed: they are kept as the points'
-// positions and the pairs, shared with whoever made them, and placed at
-// paint time, only those that pass near the view.
+// points (addLineSet: a whole Show Polygons) are not even placed: they are
+// kept as the points' positions and the pairs, shared with whoever made
+// them, and placed at paint time, only those that pass near the view.
 //
-// Painting merges the runs in view and the long lines by drawing order.
-// Where lines cross each pixel dozens of times it goes from the latest draw
-// back instead, each pixel set by the first draw to reach it, and stops
-// stepping where the view is already full. Its pixels are worked out here (forEachLinePixel), not
-// by the painter: a toolkit's line drawing cut at a window's edge may wander by a pixel from the
-// uncut line, and the canvas's lines must not shift as it is panned. Painting a cell gives exactly
-// the line's pixels that lie in the cell, so every pixel of the canvas comes out as the drawing
-// order left it.
+// Painting (paintInto) merges the runs in view and the long lines by
+// drawing order. Where lines cross each pixel dozens of times it goes from
+// the latest draw back instead, each pixel set by the first draw to reach
+// it, and stops stepping where the view is already full. The pixels are
+// worked out here, not by a toolkit: its line drawing cut at a window's
+// edge may wander by a pixel from the uncut line, and the canvas's lines
+// must not shift as it is panned. Painting a cell gives exactly the line's
+// pixels that lie in the cell, so every pixel of the canvas comes out as
+// the drawing order left it.
 
 #include "large_buffer.h"
 #include "line_stepper.h"
@@ -42,7 +43,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -66,30 +66,9 @@ using PackedDrawTable = std::vector<std::uint32_t, LargeAllocator<std::uint32_t>
 using PackedLineDraws = std::shared_ptr<const PackedDrawTable>;
 inline constexpr std::size_t kPackedPoints = std::size_t{1} << 15;
 
-// A callable handed down a call without being copied, as forEachRun and a
-// Run take theirs: valid only during the call it is passed to.
-template <class Signature> class FunctionRef;
-template <class R, class... Args> class FunctionRef<R(Args...)> {
-public:
-    template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> &&
-             std::is_invocable_r_v<R, F&, Args...>)
-        FunctionRef(F&& f) // NOLINT: takes any callable, as std::function does
-        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-          call_([](void* o, Args... args) -> R {
-              return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<Args>(args)...);
-          }) {}
-    R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
-
-private:
-    void* object_;
-    R (*call_)(void*, Args...);
-};
-
 class DisplayList {
 public:
-    // The cells the canvas is cut into, kCellSize pixels a side: forEachRun
-    // hands out runs cell by cell.
+    // The cells the canvas is cut into, kCellSize pixels a side.
     static constexpr int kCellShift = 8;
     static constexpr int kCellSize = 1 << kCellShift;
 
@@ -147,16 +126,6 @@ public:
     };
     Stats stats() const;
 
-    class Run;
-    using RunVisitor = FunctionRef<void(const PxRect& clip, const Run& run)>;
-
-    // Calls f(clip, run) for every run of every cell that meets `area`, cell
-    // by cell, each cell's runs in drawing order. `clip` is the cell's part of
-    // `area`: painting a run's points and its lines' pixels inside it, after
-    // the runs before it, gives the canvas as drawn. Returns nothing outside
-    // the canvas.
-    void forEachRun(const PxRect& area, RunVisitor f) const;
-
     // Sets the pixels drawn inside `area` to 0xFF000000 | colour in a 32-bit
     // picture whose pixel (area.left, area.top) is pixels[0], `stride` pixels
     // a row; pixels nothing was drawn on keep what they hold.
@@ -168,30 +137,7 @@ public:
 private:
     // The cells, lines, long draws and line sets: see display_list.cpp.
     struct Impl;
-    struct Cell;
-    struct RunData;
     std::unique_ptr<Impl> impl_;
-};
-
-// One run as a painter sees it: one colour over one cell.
-class DisplayList::Run {
-public:
-    Rgb colour() const;
-    // Calls f(x, y) for the run's pixels inside `clip` (repeats are possible
-    // and harmless).
-    void forEachPoint(const PxRect& clip, FunctionRef<void(std::int32_t, std::int32_t)> f) const;
-    // Calls f(line) for each of the run's lines.
-    void forEachLine(FunctionRef<void(const PxLine&)> f) const;
-
-private:
-    friend struct DisplayList::Impl;
-    Run(const Impl& list, const Cell& cell, const RunData& data,
-        const std::vector<PxLine>* own = nullptr)
-        : list_(list), cell_(cell), data_(data), own_(own) {}
-    const Impl& list_;
-    const Cell& cell_;
-    const RunData& data_;
-    const std::vector<PxLine>* own_; // the lines, when they are not stored
 };
 
 } // namespace quenmarsh::view

@@ -24,52 +24,6 @@ constexpr Rgb kGreen = rgb(0, 128, 0);
 
 using Key = std::tuple<int, int>;
 
-// What touches `area` as a painter gets it through forEachRun, per cell in
-// drawing order: each run's distinct points inside the cell's clip, and its
-// lines whose box, widened by the rounding pixel, meets the clip.
-struct Batch {
-    PxRect clip;
-    Rgb colour = 0;
-    std::vector<PxPoint> points;
-    std::vector<PxLine> lines;
-};
-std::vector<Batch> batchesIn(const DisplayList& list, const PxRect& area) {
-    std::vector<Batch> out;
-    list.forEachRun(area, [&](const PxRect& clip, const DisplayList::Run& run) {
-        Batch b{clip, run.colour(), {}, {}};
-        run.forEachPoint(clip, [&](std::int32_t x, std::int32_t y) { b.points.push_back({x, y}); });
-        std::sort(b.points.begin(), b.points.end(), [](const PxPoint& p, const PxPoint& q) {
-            return std::pair(p.y, p.x) < std::pair(q.y, q.x);
-        });
-        b.points.erase(std::unique(b.points.begin(), b.points.end()), b.points.end());
-        run.forEachLine([&](const PxLine& l) {
-            const PxRect box{std::min(l.x1, l.x2) - 1, std::min(l.y1, l.y2) - 1,
-                             std::max(l.x1, l.x2) + 2, std::max(l.y1, l.y2) + 2};
-            if (!intersect(box, clip).empty())
-                b.lines.push_back(l);
-        });
-        if (!b.points.empty() || !b.lines.empty())
-            out.push_back(std::move(b));
-    });
-    return out;
-}
-
-std::set<Key> pointsIn(const DisplayList& list, const PxRect& area) {
-    std::set<Key> out;
-    for (const auto& b : batchesIn(list, area))
-        for (const auto& p : b.points)
-            out.insert({p.x, p.y});
-    return out;
-}
-
-std::set<std::tuple<int, int, int, int>> linesIn(const DisplayList& list, const PxRect& area) {
-    std::set<std::tuple<int, int, int, int>> out;
-    for (const auto& b : batchesIn(list, area))
-        for (const auto& l : b.lines)
-            out.insert({l.x1, l.y1, l.x2, l.y2});
-    return out;
-}
-
 // A draw as the tests below make it, in unrounded pixels: a point at
 // (x1, y1), whole numbers, or a line.
 struct Draw {
@@ -105,53 +59,84 @@ int differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32
     return n;
 }
 
-} // namespace
-
-TEST(DisplayList, RunsInAnAreaHoldOnlyWhatTouchesIt) {
-    DisplayList list(4000, 3000);
-    list.addPoint(10, 10, kBlue);
-    list.addPoint(1000, 1000, kBlue);
-    list.addPoint(1001, 1000, kBlue);
-    list.addPoint(3999, 2999, kBlue);
-    list.addLine(0, 2000, 3999, 2000, kGreen); // long, across the canvas
-    list.addLine(100, 100, 120, 130, kGreen);  // short, top left
-    list.addLine(2000, 0, 2000, 2999, kBlue);  // long, down the middle
-
-    const PxRect middle{990, 990, 1010, 1010};
-    EXPECT_EQ(pointsIn(list, middle), (std::set<Key>{{1000, 1000}, {1001, 1000}}));
-    EXPECT_TRUE(linesIn(list, middle).empty());
-
-    // Far along the long lines, nowhere near their ends.
-    EXPECT_EQ(linesIn(list, PxRect{3000, 1990, 3010, 2010}),
-              (std::set<std::tuple<int, int, int, int>>{{0, 2000, 3999, 2000}}));
-    EXPECT_EQ(linesIn(list, PxRect{1990, 500, 2010, 510}),
-              (std::set<std::tuple<int, int, int, int>>{{2000, 0, 2000, 2999}}));
-    EXPECT_EQ(linesIn(list, PxRect{0, 0, 200, 200}),
-              (std::set<std::tuple<int, int, int, int>>{{100, 100, 120, 130}}));
-    EXPECT_TRUE(pointsIn(list, PxRect{11, 11, 990, 990}).empty());
-    EXPECT_EQ(pointsIn(list, PxRect{3990, 2990, 5000, 5000}), (std::set<Key>{{3999, 2999}}));
-    // Only the cells under the rect are visited.
-    for (const auto& b : batchesIn(list, middle)) {
-        EXPECT_GE(b.clip.left, 990);
-        EXPECT_LE(b.clip.right, 1010);
+void drawOn(DisplayList& list, const std::vector<Draw>& draws) {
+    for (const Draw& d : draws) {
+        if (d.line)
+            list.addLine(d.x1, d.y1, d.x2, d.y2, d.colour);
+        else
+            list.addPoint(std::int64_t(d.x1), std::int64_t(d.y1), d.colour);
     }
-    EXPECT_TRUE(batchesIn(list, PxRect{5000, 5000, 6000, 6000}).empty());
 }
 
-TEST(DisplayList, RunsKeepTheDrawingOrderPerCell) {
+// What paintInto sets inside `area`, over a picture of zeros.
+std::vector<std::uint32_t> paintedBy(const DisplayList& list, const PxRect& area) {
+    const auto aw = area.right - area.left, ah = area.bottom - area.top;
+    std::vector<std::uint32_t> px(std::size_t(aw * ah), 0);
+    list.paintInto(area, px.data(), aw);
+    return px;
+}
+
+// The pixels paintInto sets inside `area`, by place.
+std::set<Key> placesIn(const DisplayList& list, const PxRect& area) {
+    const auto px = paintedBy(list, area);
+    const auto aw = area.right - area.left;
+    std::set<Key> out;
+    for (std::size_t q = 0; q < px.size(); ++q)
+        if (px[q])
+            out.insert({int(area.left + std::int64_t(q) % aw), int(area.top + std::int64_t(q) / aw)});
+    return out;
+}
+
+// The colour paintInto gives pixel (x, y), 0 where nothing was drawn.
+Rgb colourAt(const DisplayList& list, std::int64_t x, std::int64_t y) {
+    return paintedBy(list, PxRect{x, y, x + 1, y + 1})[0] & 0xFFFFFFu;
+}
+
+// The pixels of l inside `clip`.
+std::set<Key> pixelsOf(const PxLine& l, const PxRect& clip) {
+    std::set<Key> out;
+    forEachLinePixel(l, clip, [&](int x, int y) { out.insert({x, y}); });
+    return out;
+}
+
+} // namespace
+
+TEST(DisplayList, AnAreaShowsWhatLiesInItHoweverFarFromALinesEnds) {
+    const std::vector<Draw> draws{
+        {false, 10, 10, 0, 0, kBlue},        {false, 1000, 1000, 0, 0, kBlue},
+        {false, 1001, 1000, 0, 0, kBlue},    {false, 3999, 2999, 0, 0, kBlue},
+        {true, 0, 2000, 3999, 2000, kGreen}, // long, across the canvas
+        {true, 100, 100, 120, 130, kGreen},  // short, top left
+        {true, 2000, 0, 2000, 2999, kBlue}}; // long, down the middle
+    DisplayList list(4000, 3000);
+    drawOn(list, draws);
+
+    EXPECT_EQ(placesIn(list, PxRect{990, 990, 1010, 1010}),
+              (std::set<Key>{{1000, 1000}, {1001, 1000}}));
+    // Far along the long lines, nowhere near their ends.
+    const PxRect across{3000, 1990, 3010, 2010}, down{1990, 500, 2010, 510};
+    EXPECT_EQ(placesIn(list, across), pixelsOf({0, 2000, 3999, 2000}, across));
+    EXPECT_EQ(placesIn(list, down), pixelsOf({2000, 0, 2000, 2999}, down));
+    for (const PxRect& area : {PxRect{0, 0, 200, 200}, PxRect{11, 11, 990, 990},
+                               PxRect{1500, 1500, 2600, 2600}, PxRect{3990, 2990, 4000, 3000}})
+        EXPECT_EQ(differing(paintedBy(list, area), paintedInOrder(draws, area, 4000, 3000)), 0)
+            << area.left << "," << area.top;
+    // Nothing beyond the canvas.
+    EXPECT_EQ(placesIn(list, PxRect{3990, 2990, 5000, 5000}), (std::set<Key>{{3999, 2999}}));
+    EXPECT_TRUE(placesIn(list, PxRect{5000, 5000, 6000, 6000}).empty());
+}
+
+TEST(DisplayList, DrawsKeepTheirOrderWithinACell) {
     DisplayList list(1000, 1000);
     list.addPoint(5, 5, kBlue);
     list.addLine(0, 5, 20, 5, kGreen); // over the point
     list.addPoint(6, 5, kBlue);        // over the line
     list.addPoint(7, 5, kBlue);
-    const auto batches = batchesIn(list, PxRect{0, 0, 30, 30});
-    ASSERT_EQ(batches.size(), 3u);
-    EXPECT_EQ(batches[0].colour, kBlue);
-    EXPECT_EQ(batches[0].points, (std::vector<PxPoint>{{5, 5}}));
-    EXPECT_EQ(batches[1].colour, kGreen);
-    EXPECT_EQ(batches[1].lines, (std::vector<PxLine>{{0, 5, 20, 5}}));
-    EXPECT_EQ(batches[2].colour, kBlue);
-    EXPECT_EQ(batches[2].points, (std::vector<PxPoint>{{6, 5}, {7, 5}}));
+    EXPECT_EQ(colourAt(list, 5, 5), kGreen);
+    EXPECT_EQ(colourAt(list, 6, 5), kBlue);
+    EXPECT_EQ(colourAt(list, 7, 5), kBlue);
+    EXPECT_EQ(colourAt(list, 8, 5), kGreen);
+    EXPECT_EQ(placesIn(list, PxRect{0, 0, 30, 30}), pixelsOf({0, 5, 20, 5}, {0, 0, 30, 30}));
 }
 
 TEST(DisplayList, ExactRepeatsCollapseOnlyWhileNothingElseCoversTheCell) {
@@ -177,16 +162,13 @@ TEST(DisplayList, ExactRepeatsCollapseOnlyWhileNothingElseCoversTheCell) {
     s = list.stats();
     EXPECT_EQ(s.linesKept, 1u);
     EXPECT_GT(s.lineRefs, refs);
-    const auto batches = batchesIn(list, PxRect{0, 0, 50, 50});
-    ASSERT_EQ(batches.size(), 3u);
-    EXPECT_EQ(batches[2].colour, kGreen);
+    EXPECT_EQ(colourAt(list, 10, 10), kGreen);
 
     // And a blue point drawn after green is not the same as before it.
     list.addPoint(300, 300, kGreen);
     list.addPoint(300, 300, kBlue);
-    const auto here = batchesIn(list, PxRect{300, 300, 301, 301});
-    ASSERT_EQ(here.size(), 3u);
-    EXPECT_EQ(here.back().colour, kBlue);
+    EXPECT_EQ(list.stats().runs, s.runs + 2);
+    EXPECT_EQ(colourAt(list, 300, 300), kBlue);
 }
 
 TEST(DisplayList, ManyDistinctPixelsInOneCellAllSurvive) {
@@ -198,14 +180,14 @@ TEST(DisplayList, ManyDistinctPixelsInOneCellAllSurvive) {
         list.addPoint(x, y, kBlue);
         drawn.insert({x, y});
     }
-    EXPECT_EQ(pointsIn(list, PxRect{0, 0, 600, 600}), drawn);
+    EXPECT_EQ(placesIn(list, PxRect{0, 0, 600, 600}), drawn);
     EXPECT_EQ(list.stats().pointsKept, drawn.size());
-    // Culled by the rect inside the cell too.
+    // Cut by the rect inside the cell too.
     std::set<Key> corner;
     for (const auto& k : drawn)
         if (std::get<0>(k) < 300 && std::get<1>(k) < 280)
             corner.insert(k);
-    EXPECT_EQ(pointsIn(list, PxRect{0, 0, 300, 280}), corner);
+    EXPECT_EQ(placesIn(list, PxRect{0, 0, 300, 280}), corner);
 }
 
 TEST(DisplayList, WhatFallsOffTheCanvas) {
@@ -222,18 +204,15 @@ TEST(DisplayList, WhatFallsOffTheCanvas) {
     // it would have.
     list.addLine(-1e12, 400, 1e12, 400, kGreen);
     list.addLine(500, -3e9, 500, 3e9, kBlue);
-    const auto across = linesIn(list, PxRect{600, 390, 610, 410});
-    ASSERT_EQ(across.size(), 1u);
-    const auto [x1, y1, x2, y2] = *across.begin();
-    EXPECT_EQ(y1, 400);
-    EXPECT_EQ(y2, 400);
-    EXPECT_LT(x1, -1000);
-    EXPECT_GT(x2, 2000);
-    EXPECT_EQ(linesIn(list, PxRect{495, 700, 505, 710}).size(), 1u);
+    const PxRect whole{0, 0, 1000, 800};
+    std::set<Key> both = pixelsOf({0, 400, 999, 400}, whole);
+    both.merge(pixelsOf({500, 0, 500, 799}, whole));
+    EXPECT_EQ(placesIn(list, whole), both);
+    EXPECT_EQ(colourAt(list, 500, 400), kBlue);
 
     list.clear();
     EXPECT_TRUE(list.empty());
-    EXPECT_TRUE(batchesIn(list, PxRect{0, 0, 1000, 800}).empty());
+    EXPECT_TRUE(placesIn(list, whole).empty());
 }
 
 TEST(DisplayList, ResizeKeepsWhatStillFits) {
@@ -241,9 +220,9 @@ TEST(DisplayList, ResizeKeepsWhatStillFits) {
     list.addPoint(100, 100, kBlue);
     list.addPoint(1900, 1900, kBlue);
     list.resize(1000, 1000);
-    EXPECT_EQ(pointsIn(list, PxRect{0, 0, 2000, 2000}), (std::set<Key>{{100, 100}}));
+    EXPECT_EQ(placesIn(list, PxRect{0, 0, 2000, 2000}), (std::set<Key>{{100, 100}}));
     list.resize(2000, 2000);
-    EXPECT_EQ(pointsIn(list, PxRect{0, 0, 2000, 2000}), (std::set<Key>{{100, 100}}));
+    EXPECT_EQ(placesIn(list, PxRect{0, 0, 2000, 2000}), (std::set<Key>{{100, 100}}));
 }
 
 TEST(DisplayList, LinePixels) {
@@ -282,14 +261,14 @@ TEST(CanvasModel, MapsTheSquareOntoThePixelsAndKeepsDrawings) {
     CanvasModel canvas(1000, 500);
     canvas.applySquare(0, 0, 100, 100);
     canvas.setPoint(30, 85, kBlue); // world (-20, 35) at extent 100
-    EXPECT_EQ(pointsIn(canvas.displayList(), PxRect{0, 0, 1000, 500}), (std::set<Key>{{300, 425}}));
+    EXPECT_EQ(placesIn(canvas.displayList(), PxRect{0, 0, 1000, 500}), (std::set<Key>{{300, 425}}));
     EXPECT_DOUBLE_EQ(canvas.toCanvasX(300), 30);
     EXPECT_DOUBLE_EQ(canvas.toCanvasY(425), 85);
 
     // A new square changes where new drawings go, not what is drawn.
     canvas.applySquare(0, 0, 200, 200);
     canvas.setPoint(30, 85, kBlue);
-    EXPECT_EQ(pointsIn(canvas.displayList(), PxRect{0, 0, 1000, 500}),
+    EXPECT_EQ(placesIn(canvas.displayList(), PxRect{0, 0, 1000, 500}),
               (std::set<Key>{{300, 425}, {150, 213}}));
 
     // A square without area is refused.
@@ -297,7 +276,10 @@ TEST(CanvasModel, MapsTheSquareOntoThePixelsAndKeepsDrawings) {
     EXPECT_EQ(canvas.square(), (Square{0, 0, 200, 200}));
 
     canvas.drawLine(0, 0, 200, 200, kGreen);
-    EXPECT_EQ(linesIn(canvas.displayList(), PxRect{0, 0, 1000, 500}).count({0, 0, 1000, 500}), 1u);
+    const PxRect whole{0, 0, 1000, 500};
+    std::set<Key> drawn = pixelsOf({0, 0, 1000, 500}, whole);
+    drawn.insert({{300, 425}, {150, 213}});
+    EXPECT_EQ(placesIn(canvas.displayList(), whole), drawn);
     canvas.clear();
     EXPECT_TRUE(canvas.displayList().empty());
 }
@@ -568,26 +550,10 @@ TEST(DisplayList, LineSetsPaintAsTheirLinesAddedOneByOne) {
             const auto aw = area.right - area.left, ah = area.bottom - area.top;
             if (aw * ah > 1000000)
                 continue;
-            const auto paintTo = [&](std::vector<std::uint32_t>& px, const PxRect& clip,
-                                     Rgb colour) {
-                return [&px, &area, aw, clip, colour](int qx, int qy) {
-                    if (clip.contains(qx, qy))
-                        px[std::size_t((qy - area.top) * aw + (qx - area.left))] =
-                            0xFF000000u | colour;
-                };
-            };
             const auto truth = paintedInOrder(ops, area, c.w, c.h);
-            std::vector<std::uint32_t> painted(truth.size(), 0), batches(truth.size(), 0);
+            std::vector<std::uint32_t> painted(truth.size(), 0);
             sets.paintInto(area, painted.data(), aw);
-            for (const auto& b : batchesIn(sets, area)) {
-                for (const auto& l : b.lines)
-                    forEachLinePixel(l, b.clip, paintTo(batches, b.clip, b.colour));
-                for (const auto& p : b.points)
-                    paintTo(batches, b.clip, b.colour)(p.x, p.y);
-            }
             EXPECT_EQ(differing(painted, truth), 0)
-                << c.w << " wide, area at " << area.left << "," << area.top;
-            EXPECT_EQ(differing(batches, truth), 0)
                 << c.w << " wide, area at " << area.left << "," << area.top;
         }
     }
