@@ -687,14 +687,6 @@ private:
 
 } // namespace
 
-void PictureSurface::drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
-                                 std::array<Rgb, 2> colours) {
-    if (!draws)
-        return;
-    const LineSetPart part{draws, draws->size(), {}};
-    drawLineSets(std::span(&part, 1), at, colours);
-}
-
 void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<const Spot> at,
                                   std::array<Rgb, 2> colours) {
     if (at.size() < kPackedPoints || (indices_.empty() && colours_.empty()))

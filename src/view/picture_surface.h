@@ -28,8 +28,6 @@ public:
     void applySquare(double left, double top, double right, double bottom) override;
     void setPoint(float x, float y, Rgb colour) override;
     void drawLine(float x1, float y1, float x2, float y2, Rgb colour) override;
-    void drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
-                     std::array<Rgb, 2> colours) override;
     // Where the lines would set each pixel many times over, they are
     // painted from the last draw back, and a line whose pixels are all set
     // already is mostly passed over without being stepped.
