@@ -105,23 +105,6 @@ bool LineSteps::start(const PxLine& l, const PxRect& clip, const Raster& raster)
     return true;
 }
 
-void LineSteps::skip(std::int64_t n) {
-    std::int64_t grown = 0;
-    std::int64_t moves = 0;
-    if (!__builtin_mul_overflow(n, grow_, &grown) && grown <= INT64_MAX - s_) {
-        const std::int64_t t = s_ + grown;
-        moves = t / den_;
-        s_ = t - moves * den_;
-    } else {
-        const Wide t = Wide(s_) + Wide(n) * grow_;
-        moves = std::int64_t(t / den_);
-        s_ = std::int64_t(t - Wide(moves) * den_);
-    }
-    at_ += n * along_ + moves * across_;
-    a_ += n;
-    count_ -= n;
-}
-
 void LineSteps::within(std::int64_t lo, std::int64_t hi, std::int64_t& from,
                        std::int64_t& to) const {
     // Moves across at pixel k: floor((s + k grow) / den), which never shrinks.

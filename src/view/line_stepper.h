@@ -115,8 +115,6 @@ public:
         a_ += n;
         count_ -= n;
     }
-    // The next n pixels passed over.
-    void skip(std::int64_t n);
     // Pixel k of the stretch start() found (k >= 0), whatever was stepped
     // since: for looking at parts of a line out of order.
     void seek(const LineSteps& begin, std::int64_t k);

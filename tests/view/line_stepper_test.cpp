@@ -102,9 +102,9 @@ TEST(LineStepper, GivesTheRulesPixelsInsideTheClip) {
     }
 }
 
-TEST(LineStepper, SkipAndSeekLandWhereSteppingDoes) {
-    // A raster of 64 columns: elements from both ways of getting there must
-    // agree pixel for pixel, on a long line cut at both ends.
+TEST(LineStepper, SeekLandsWhereSteppingDoes) {
+    // A raster of 64 columns: the element seek lands on must be the one
+    // stepping reaches, pixel for pixel, on a long line cut at both ends.
     const Raster raster{-100, -50, 64};
     for (const PxLine l : {PxLine{-3000, 600, 2900, -700}, PxLine{-60, -3000, -74, 2800},
                            PxLine{-90, 40, 300, 41}}) {
@@ -116,16 +116,14 @@ TEST(LineStepper, SkipAndSeekLandWhereSteppingDoes) {
         walk.step(walk.count(), [&](std::ptrdiff_t p) { all.push_back(p); });
         ASSERT_EQ(walk.count(), 0);
         for (std::int64_t k = 0; k < begin.count(); k += 7) {
-            LineSteps skipped = begin;
-            skipped.skip(k);
             LineSteps sought;
             sought.seek(begin, k);
-            EXPECT_EQ(skipped.at(), all[std::size_t(k)]) << k;
             EXPECT_EQ(sought.at(), all[std::size_t(k)]) << k;
             EXPECT_EQ(sought.along(), begin.along() + k);
             // And stepping on from there gives the rest.
             std::vector<std::ptrdiff_t> rest;
-            skipped.step(skipped.count(), [&](std::ptrdiff_t p) { rest.push_back(p); });
+            sought.step(sought.count(), [&](std::ptrdiff_t p) { rest.push_back(p); });
+            EXPECT_EQ(rest.size(), all.size() - std::size_t(k));
             EXPECT_TRUE(std::equal(rest.begin(), rest.end(), all.begin() + k));
         }
     }
