@@ -54,14 +54,17 @@ public:
     // The parts one after the other, each as drawLineSet would draw it.
     virtual void drawLineSets(std::span<const LineSetPart> parts, std::span<const Spot> at,
                               std::array<Rgb, 2> colours);
-    // True for a surface that paints each draw once and keeps nothing of
-    // it: a table of draws made only to be handed to it would be wasted, so
-    // it rather takes parts that make their draws.
-    virtual bool paintsOnce() const { return false; }
-    // True for a surface that keeps nothing but the pixels the drawing
-    // leaves: a command may then leave out draws whose pixels a later draw
-    // covers again, and draws that repeat earlier ones in the same colour.
-    virtual bool keepsOnlyPixels() const { return false; }
+    // What the surface keeps of a drawing, which tells a command what it
+    // may leave out:
+    // - everyDraw: nothing;
+    // - pixels: only the pixels the drawing leaves, so a command may leave
+    //   out draws whose pixels a later draw covers again, and draws that
+    //   repeat earlier ones in the same colour;
+    // - pixelsPaintedOnce: the same, painting each draw once and keeping
+    //   nothing of it: a table of draws made only to be handed to it would
+    //   be wasted, so it rather takes parts that make their draws.
+    enum class Keeps { everyDraw, pixels, pixelsPaintedOnce };
+    virtual Keeps keeps() const { return Keeps::everyDraw; }
 };
 
 // The coordinate square of a canvas.
@@ -104,7 +107,7 @@ public:
     // Kept as the set it is (see DisplayList::addLineSet): nothing per line.
     void drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
                      std::array<Rgb, 2> colours) override;
-    bool keepsOnlyPixels() const override { return true; }
+    Keeps keeps() const override { return Keeps::pixels; }
 
     const Square& square() const { return square_; }
 

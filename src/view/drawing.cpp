@@ -665,7 +665,7 @@ void showPolygonsOnce(const View& view) {
         const auto p = mappedVertex(doc, static_cast<std::int64_t>(v), view.state.viewExtent);
         at[v] = {p.x, p.y};
     }
-    if (view.canvas.paintsOnce()) {
+    if (view.canvas.keeps() == Surface::Keeps::pixelsPaintedOnce) {
         // Nothing is kept for a redraw: the polygons whose every draw is
         // handed over make their draws as they are painted.
         LastDraws walk;
@@ -742,7 +742,7 @@ void polygonpoints(const View& view) {
         view.host.showWaitCursor();
         view.canvas.clear();
         const bool detailed = view.host.detailedView();
-        if (view.canvas.keepsOnlyPixels() && countsWithinRows(view.document))
+        if (view.canvas.keeps() != Surface::Keeps::everyDraw && countsWithinRows(view.document))
             polygonPointsOnce(view, detailed);
         else
             forEachPolygon(view, [&](std::int64_t p) {
@@ -801,7 +801,7 @@ void command7(const View& view) {
 void command4(const View& view) {
     if (view.selection.documentLoaded) {
         view.host.showWaitCursor();
-        if (view.canvas.keepsOnlyPixels() && countsWithinRows(view.document))
+        if (view.canvas.keeps() != Surface::Keeps::everyDraw && countsWithinRows(view.document))
             showPolygonsOnce(view);
         else
             forEachPolygon(view, [&](std::int64_t) { lines(view); });

@@ -33,8 +33,7 @@ public:
     // already is mostly passed over without being stepped.
     void drawLineSets(std::span<const LineSetPart> parts, std::span<const Spot> at,
                       std::array<Rgb, 2> colours) override;
-    bool paintsOnce() const override { return true; }
-    bool keepsOnlyPixels() const override { return true; }
+    Keeps keeps() const override { return Keeps::pixelsPaintedOnce; }
 
     std::int32_t width() const { return width_; }
     std::int32_t height() const { return height_; }

@@ -479,8 +479,9 @@ struct Lines final : Surface {
             drawLineSet(draws, at, colours);
         }
     }
-    bool paintsOnce() const override { return once; }
-    bool keepsOnlyPixels() const override { return onlyPixels; }
+    Keeps keeps() const override {
+        return !onlyPixels ? Keeps::everyDraw : once ? Keeps::pixelsPaintedOnce : Keeps::pixels;
+    }
 };
 
 // The last draw of each pair, in order.
@@ -892,8 +893,7 @@ TEST(DrawingOnce, MadePartsLeaveOutTheDrawsBetweenPassedOverPoints) {
                 }
             }
         }
-        bool paintsOnce() const override { return true; }
-        bool keepsOnlyPixels() const override { return true; }
+        Keeps keeps() const override { return Keeps::pixelsPaintedOnce; }
     };
     TerrainDocument doc = everyVertexApart();
     std::mt19937 rng(29);

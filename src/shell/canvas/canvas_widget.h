@@ -65,7 +65,7 @@ public:
     void drawLine(float x1, float y1, float x2, float y2, view::Rgb colour) override;
     void drawLineSet(const view::PackedLineDraws& draws, std::span<const Spot> at,
                      std::array<view::Rgb, 2> colours) override;
-    bool keepsOnlyPixels() const override { return true; }
+    Keeps keeps() const override { return Keeps::pixels; }
 
     const view::CanvasModel& model() const { return model_; }
 
