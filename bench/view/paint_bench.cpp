@@ -8,10 +8,12 @@
 // "longlines", whose outlines join vertices from all over the city,
 // "varied", whose detail lines do too, some 770,000 of them distinct, and
 // "scattered", whose every position is a vertex from anywhere in the city:
-// some twelve million distinct lines; and "corner", the shape sweep's
-// first extreme (bench/tools/shape_sweep.sh): 2,000 rings of up to 7,000
+// some twelve million distinct lines; "corner", the shape sweep's first
+// extreme (bench/tools/shape_sweep.sh): 2,000 rings of up to 7,000
 // vertices shared by the polygons at offsets of their own, the city moved
-// 9,000 units so that it fills one corner of the whole-city picture.
+// 9,000 units so that it fills one corner of the whole-city picture; and
+// "rings", the sweep's shape whose frames and zoom steps take the longest:
+// 997 shared rings of up to 7,000 (seed 20 of `shape_sweep.sh 16 13`).
 //
 // `Picture/…` is the drawing that `psdl render` makes of each mode: the
 // whole city on a picture of 1024 x 1024 pixels that sets each pixel once,
@@ -57,7 +59,7 @@ constexpr int kViewportH = 489;
 // An extent at which the viewport holds whole blocks of the city.
 constexpr std::int32_t kBlocksExtent = 400000;
 
-enum class Input { Large, Stress, LongLines, Varied, Scattered, Corner };
+enum class Input { Large, Stress, LongLines, Varied, Scattered, Corner, Rings };
 const char* name(Input in) {
     switch (in) {
     case Input::Large:
@@ -72,6 +74,8 @@ const char* name(Input in) {
         return "scattered";
     case Input::Corner:
         return "corner";
+    case Input::Rings:
+        return "rings";
     }
     return "";
 }
@@ -86,7 +90,7 @@ std::vector<std::uint8_t> inputBytes(Input in) {
     o.vertices = 50000;
     o.polygons = 2000;
     o.textures = 40;
-    o.seed = in == Input::Corner ? 1 : 3;
+    o.seed = in == Input::Corner ? 1 : in == Input::Rings ? 20 : 3;
     o.fillPointLists = true;
     o.longLines = in == Input::LongLines || in == Input::Varied;
     if (in == Input::Varied)
@@ -96,6 +100,10 @@ std::vector<std::uint8_t> inputBytes(Input in) {
         o.sharedRings = 2000;
         o.sharedRingSize = 7000;
         o.shift = 9000;
+    }
+    if (in == Input::Rings) {
+        o.sharedRings = 997;
+        o.sharedRingSize = 7000;
     }
     return generateTerrain(o);
 }
@@ -345,7 +353,7 @@ void zoomStep(benchmark::State& st, Input in, Mode m) {
 
 void registerAll() {
     for (Input in : {Input::Large, Input::Stress, Input::LongLines, Input::Varied,
-                     Input::Scattered, Input::Corner}) {
+                     Input::Scattered, Input::Corner, Input::Rings}) {
         const std::string file = name(in);
         const bool capacity = in != Input::Large;
         for (Mode m : kModes) {
