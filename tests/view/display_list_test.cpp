@@ -59,6 +59,7 @@ int differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32
     return n;
 }
 
+// Adds `draws` to `list` one by one, in order.
 void drawOn(DisplayList& list, const std::vector<Draw>& draws) {
     for (const Draw& d : draws) {
         if (d.line)
@@ -83,7 +84,8 @@ std::set<Key> placesIn(const DisplayList& list, const PxRect& area) {
     std::set<Key> out;
     for (std::size_t q = 0; q < px.size(); ++q)
         if (px[q])
-            out.insert({int(area.left + std::int64_t(q) % aw), int(area.top + std::int64_t(q) / aw)});
+            out.insert(
+                {int(area.left + std::int64_t(q) % aw), int(area.top + std::int64_t(q) / aw)});
     return out;
 }
 
@@ -911,18 +913,18 @@ TEST(PictureSurface, LineSetsSetThePixelsOfTheirLinesDrawnOneByOne) {
             return std::make_shared<const PackedDrawTable>(draws.begin() + std::ptrdiff_t(first),
                                                            draws.begin() + std::ptrdiff_t(last));
         };
-        Surface::LineSetPart made{
-            nullptr, cut2 - cut1,
-            [&](std::size_t first, std::size_t last, const std::uint8_t* passOver,
-                std::uint32_t* out) {
-                std::size_t kept = 0;
-                for (std::size_t k = cut1 + first; k < cut1 + last; ++k) {
-                    const std::uint32_t d = draws[k];
-                    if (!passOver || !(passOver[d >> 16] && passOver[(d >> 1) & 0x7FFF]))
-                        out[kept++] = d;
-                }
-                return kept;
-            }};
+        Surface::LineSetPart made{nullptr, cut2 - cut1,
+                                  [&](std::size_t first, std::size_t last,
+                                      const std::uint8_t* passOver, std::uint32_t* out) {
+                                      std::size_t kept = 0;
+                                      for (std::size_t k = cut1 + first; k < cut1 + last; ++k) {
+                                          const std::uint32_t d = draws[k];
+                                          if (!passOver ||
+                                              !(passOver[d >> 16] && passOver[(d >> 1) & 0x7FFF]))
+                                              out[kept++] = d;
+                                      }
+                                      return kept;
+                                  }};
         const Surface::LineSetPart parts[] = {
             {table(0, cut1), cut1, {}}, made, {table(cut2, draws.size()), draws.size() - cut2, {}}};
         set.drawLineSets(parts, at, colours);

@@ -882,8 +882,8 @@ TEST(DrawingOnce, MadePartsLeaveOutTheDrawsBetweenPassedOverPoints) {
                     std::size_t kept = 0;
                     for (std::size_t first = 0, n = 1; first < part.count;
                          first += n, n = n * 7 % 20011 + 1)
-                        kept += part.make(first, std::min(part.count, first + n),
-                                              passOver.data(), got.data() + kept);
+                        kept += part.make(first, std::min(part.count, first + n), passOver.data(),
+                                          got.data() + kept);
                     got.resize(kept);
                     EXPECT_TRUE(got == want) << share << ": " << kept << " kept, "
                                              << want.size() << " wanted";
