@@ -285,6 +285,11 @@ constexpr std::size_t kPartPictures = std::size_t{32} << 20;
 // those.
 constexpr std::size_t kFillDepth = 32;
 
+// The most bands of rows that the latest draws, and those filled in after
+// them, are painted in side by side: each band looks at every one of those
+// draws, and eight bands were no faster than four.
+constexpr std::size_t kMostBands = 4;
+
 // Paints the draws of line set parts from the last back into a picture of
 // T (palette indices or colours), each pixel set by the first draw to
 // reach it, on several threads where there are many:
@@ -423,21 +428,28 @@ private:
         // A band ends on a whole word of the set pixels' bits.
         const std::int64_t rowStep = 64 / std::gcd(std::int64_t{width_}, std::int64_t{64});
         // The bands share the latest lines' pixels about evenly, wherever on
-        // the picture those lie: they split at the row by which half of the
-        // steps counted are.
-        std::int64_t middleRow = height_ / 2;
-        if (latest.steps > 0) {
-            middleRow = 0;
-            for (double perRow = 0, sum = 0; middleRow < height_; ++middleRow) {
-                perRow += latest.rowSteps[static_cast<std::size_t>(middleRow)];
-                sum += perRow;
-                if (2 * sum >= double(latest.steps))
-                    break;
+        // the picture those lie: of n bands, band b ends at the row by which
+        // (b + 1) / n of the steps counted are.
+        const std::size_t n = std::clamp<std::size_t>(cores(), 2, kMostBands);
+        std::vector<std::int64_t> edges{0};
+        std::int64_t row = -1;
+        double perRow = 0, sum = 0;
+        for (std::size_t b = 1; b < n; ++b) {
+            std::int64_t edge = height_ * std::int64_t(b) / std::int64_t(n);
+            if (latest.steps > 0) {
+                while (sum < double(latest.steps) * double(b) / double(n) && row + 1 < height_) {
+                    perRow += latest.rowSteps[static_cast<std::size_t>(++row)];
+                    sum += perRow;
+                }
+                edge = row;
             }
+            edge = edge / rowStep * rowStep;
+            if (edge > edges.back())
+                edges.push_back(edge);
         }
-        const std::int64_t split = middleRow / rowStep * rowStep;
+        edges.push_back(height_);
         const std::size_t total = starts_.back();
-        if (split <= 0 || latest.first >= total)
+        if (edges.size() < 3 || latest.first >= total)
             return total;
         // Painted in drawing order, each over the ones before it: stepping
         // them costs no look at what is set already.
@@ -471,11 +483,12 @@ private:
             paint(latest.first - filling, latest.first, picture + top * width_, cells, top,
                   bottom);
         };
-        OpenCells upper(width_, split), lower(width_, height_ - split);
-        forkJoin(
-            true, [&] { fill(0, split, upper); }, [&] { fill(split, height_, lower); });
-        filled.merge(upper, 0);
-        filled.merge(lower, split * width_);
+        std::vector<std::optional<OpenCells>> cells(edges.size() - 1);
+        forkJoinEach(0, cells.size(), [&](std::size_t b) {
+            fill(edges[b], edges[b + 1], cells[b].emplace(width_, edges[b + 1] - edges[b]));
+        });
+        for (std::size_t b = 0; b < cells.size(); ++b)
+            filled.merge(*cells[b], edges[b] * width_);
         filled.settle();
         return latest.first - filling;
     }
@@ -493,19 +506,19 @@ private:
                                     std::max<std::size_t>(2, std::min({kMostParts, cores(),
                                                                        pictures + 1})));
         std::vector<PictureSurface::Pixels<T>> own(n - 1);
-        std::vector<OpenCells> cells(n - 1, filled);
-        cells.push_back(std::move(filled));
+        std::vector<std::optional<OpenCells>> cells(n);
         forkJoinEach(0, n, [&](std::size_t k) {
             T* into = picture;
             if (k + 1 < n) {
                 own[k] = PictureSurface::Pixels<T>(pixels);
                 into = own[k].data();
             }
-            paint(last * k / n, last * (k + 1) / n, into, cells[k], 0, height_);
+            cells[k].emplace(filled);
+            paint(last * k / n, last * (k + 1) / n, into, *cells[k], 0, height_);
         });
-        std::uint64_t* const later = cells[n - 1].words();
+        std::uint64_t* const later = cells[n - 1]->words();
         for (std::size_t q = n - 1; q-- > 0;) {
-            const auto& theirs = cells[q].bits();
+            const auto& theirs = cells[q]->bits();
             for (std::size_t k = 0; k < theirs.size(); ++k) {
                 for (std::uint64_t m = theirs[k] & ~later[k]; m != 0; m &= m - 1) {
                     const std::size_t p = k * 64 + static_cast<std::size_t>(std::countr_zero(m));

@@ -1092,8 +1092,8 @@ TEST(PictureSurface, BandsFillingBehindTheLatestLinesReachAcrossTheirSplit) {
 }
 
 TEST(PictureSurface, BandsSplitWhereTheLatestLinesLieEvenAtThePicturesEdge) {
-    // The two bands split the rows where the latest lines' pixels split in
-    // half, which may be anywhere: here those lines fill a few rows at the
+    // The bands split the rows where the latest lines' pixels split evenly,
+    // which may be anywhere: here those lines fill a few rows at the
     // top, the middle, the bottom or only the last row, over earlier lines
     // all over the picture in both colours.
     const std::int32_t w = 120, h = 128;
