@@ -2,7 +2,10 @@
 #include "canvas_model.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
+#include <thread>
 
 namespace quenmarsh::view {
 
@@ -59,9 +62,49 @@ void Surface::drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at
     }
 }
 
+void Surface::DrawStream::made(std::size_t n) {
+    state_.store(n, std::memory_order_release);
+    state_.notify_all();
+}
+
+void Surface::DrawStream::finish(std::size_t n, std::vector<LineSetPart> before) {
+    before_ = std::move(before);
+    state_.store(n | kDone, std::memory_order_release);
+    state_.notify_all();
+}
+
+// It gives way to other threads for a few milliseconds before it sleeps: a
+// sleeping thread may take as long to wake, and the maker counts more draws
+// every few microseconds.
+std::size_t Surface::DrawStream::await(std::size_t n) const {
+    const auto sleepFrom = std::chrono::steady_clock::now() + std::chrono::milliseconds(4);
+    for (std::size_t tries = 0;; ++tries) {
+        const std::size_t state = state_.load(std::memory_order_acquire);
+        if ((state & ~kDone) >= n || (state & kDone))
+            return state & ~kDone;
+        if (tries % 64 != 63 || std::chrono::steady_clock::now() < sleepFrom)
+            std::this_thread::yield();
+        else
+            state_.wait(state, std::memory_order_acquire);
+    }
+}
+
+std::vector<Surface::LineSetPart> Surface::DrawStream::parts() const {
+    const std::size_t n = await(std::numeric_limits<std::size_t>::max());
+    std::vector<LineSetPart> all(before_.begin(), before_.end());
+    auto table = std::make_shared<PackedDrawTable>(draws_, draws_ + n);
+    std::reverse(table->begin(), table->end());
+    all.push_back({std::move(table), n, {}});
+    return all;
+}
+
 void Surface::drawLineSets(std::span<const LineSetPart> parts, std::span<const Spot> at,
                            std::array<Rgb, 2> colours) {
     for (const auto& part : parts) {
+        if (part.stream) {
+            Surface::drawLineSets(part.stream->parts(), at, colours);
+            continue;
+        }
         if (part.table || part.count == 0) {
             drawLineSet(part.table, at, colours);
             continue;

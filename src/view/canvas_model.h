@@ -9,6 +9,7 @@
 #include "large_buffer.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -36,6 +37,7 @@ public:
     };
     virtual void drawLineSet(const PackedLineDraws& draws, std::span<const Spot> at,
                              std::array<Rgb, 2> colours);
+    class DrawStream;
     // Packed draws as drawLineSet takes them, `count` of them: kept in
     // `table`, or, where it is null, made a stretch at a time by
     // make(first, last, passOver, out), which writes draws first..last - 1
@@ -50,6 +52,37 @@ public:
         // For a part that makes its draws: false when no draw is in
         // colours[k], so that nobody needs to make them all to tell.
         std::array<bool, 2> inColour{true, true};
+        // Or, alone in its call, draws that another thread is still making
+        // (see DrawStream): then nothing above counts.
+        const DrawStream* stream = nullptr;
+    };
+    // Draws that another thread makes from the last back while a surface
+    // paints them: draws()[0] is the last draw, draws()[1] the one before
+    // it, and so on; once the maker is done, before() holds the parts that
+    // come before all of them. Only a surface that paints once is handed
+    // one.
+    class DrawStream {
+    public:
+        // The maker writes draws at `draws`, then counts them in made(n).
+        void start(const std::uint32_t* draws) { draws_ = draws; }
+        void made(std::size_t n);
+        // The maker's last call, with all it made, even when it failed.
+        void finish(std::size_t n, std::vector<LineSetPart> before);
+        // Waits until at least n draws are made or the maker is done, and
+        // gives how many are made.
+        std::size_t await(std::size_t n) const;
+        const std::uint32_t* draws() const { return draws_; }
+        // Once await() has found the maker done.
+        std::span<const LineSetPart> before() const { return before_; }
+        // Once the maker is done (it waits for that): the parts before, then
+        // the draws made, in drawing order, as a part of its own.
+        std::vector<LineSetPart> parts() const;
+
+    private:
+        static constexpr std::size_t kDone = ~(~std::size_t{0} >> 1);
+        const std::uint32_t* draws_ = nullptr;
+        std::atomic<std::size_t> state_{0}; // draws made, and kDone once done
+        std::vector<LineSetPart> before_;
     };
     // The parts one after the other, each as drawLineSet would draw it.
     virtual void drawLineSets(std::span<const LineSetPart> parts, std::span<const Spot> at,

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <span>
@@ -560,7 +562,14 @@ void prefetchWalked(const TerrainDocument& doc, const std::vector<char>& detaile
 // Two halves walked side by side would each meet every ring the file
 // shares, and the earlier half's draws would then be looked up once more in
 // the later half's set: one walk meets each pair once.
-void lastDraws(const TerrainDocument& doc, const std::vector<char>& detailed, LastDraws& out) {
+//
+// With a stream and paint(): once the walk has taken enough draws to pay
+// for a second thread, it goes on there, counting its draws in the stream
+// as it takes them (in the walk's order, the last draw first) and finishing
+// it with the draws it hands over, while paint() runs here. Gives whether
+// it did.
+bool lastDraws(const TerrainDocument& doc, const std::vector<char>& detailed, LastDraws& out,
+               Surface::DrawStream* stream = nullptr, const std::function<void()>& paint = {}) {
     const std::int64_t first = 1, last = static_cast<std::int64_t>(detailed.size());
     RecentKeys recent;
     // Takes the draw at position i of stretch (p, detail) and gives how
@@ -595,34 +604,67 @@ void lastDraws(const TerrainDocument& doc, const std::vector<char>& detailed, La
         most += positionsWalked(doc, detailed, p);
     out.draws.reserve(most);
     std::size_t walked = 0;
-    for (std::int64_t p = last - 1; p >= first; --p) {
-        if (!out.goOn(walked)) {
-            out.handedOver = p;
-            break;
-        }
-        // lines(p) backwards: its detail lines from the last drawn, then its
-        // outline from the closing edge.
-        const auto counts = doc.countsOf(p);
-        const std::int64_t n = counts.outlineCount;
-        const std::int64_t m = counts.attributeCount;
-        walked += positionsWalked(doc, detailed, p);
-        const auto row = doc.pointLists.row(p);
-        if (p > first)
-            prefetchWalked(doc, detailed, p - 1);
-        if (detailed[static_cast<std::size_t>(p)]) {
-            // The loop of lines() counts down from n + m - 1 and skips every
-            // fourth position, so backwards is upwards here.
-            const std::int64_t top = n + m - 1;
-            for (std::int64_t i = n + 5; i <= top; ++i) {
-                if ((top - i) % 4 == 3)
-                    continue;
-                i += take({vertexIn(row, i), vertexIn(row, i + 1), true}, p, true, i);
+    std::int64_t p = last - 1;
+    // Walks on from polygon p; gives true where it stops to go on beside
+    // the painting.
+    const auto walkOn = [&](bool mayGoBeside) {
+        for (; p >= first; --p) {
+            if (!mayGoBeside)
+                stream->made(out.draws.size());
+            if (!out.goOn(walked)) {
+                out.handedOver = p;
+                break;
             }
+            // (Asked again, goOn() answers the same.)
+            if (mayGoBeside && stream && paint && twoCores() &&
+                out.draws.size() >= kWorthASecondThread)
+                return true;
+            // lines(p) backwards: its detail lines from the last drawn, then
+            // its outline from the closing edge.
+            const auto counts = doc.countsOf(p);
+            const std::int64_t n = counts.outlineCount;
+            const std::int64_t m = counts.attributeCount;
+            walked += positionsWalked(doc, detailed, p);
+            const auto row = doc.pointLists.row(p);
+            if (p > first)
+                prefetchWalked(doc, detailed, p - 1);
+            if (detailed[static_cast<std::size_t>(p)]) {
+                // The loop of lines() counts down from n + m - 1 and skips
+                // every fourth position, so backwards is upwards here.
+                const std::int64_t top = n + m - 1;
+                for (std::int64_t i = n + 5; i <= top; ++i) {
+                    if ((top - i) % 4 == 3)
+                        continue;
+                    i += take({vertexIn(row, i), vertexIn(row, i + 1), true}, p, true, i);
+                }
+            }
+            for (std::int64_t i = n; i >= 1; --i)
+                i -=
+                    take({vertexIn(row, i), vertexIn(row, i == n ? 1 : i + 1), false}, p, false, i);
         }
-        for (std::int64_t i = n; i >= 1; --i)
-            i -= take({vertexIn(row, i), vertexIn(row, i == n ? 1 : i + 1), false}, p, false, i);
+        return false;
+    };
+    if (!walkOn(true)) {
+        std::reverse(out.draws.begin(), out.draws.end());
+        return false;
     }
-    std::reverse(out.draws.begin(), out.draws.end());
+    stream->start(out.draws.data());
+    std::exception_ptr failed;
+    forkJoin(true, paint, [&] {
+        std::vector<Surface::LineSetPart> before;
+        try {
+            walkOn(false);
+            if (out.handedOver > 0)
+                before.push_back(everyDrawPart(doc, detailed, 1, out.handedOver + 1));
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        // The painting waits for this, even where the walk failed.
+        stream->finish(out.draws.size(), std::move(before));
+    });
+    if (failed)
+        std::rethrow_exception(failed);
+    return true;
 }
 
 // The last draw of each pair over the whole of Show Polygons, in drawing
@@ -665,6 +707,7 @@ void showPolygonsOnce(const View& view) {
         const auto p = mappedVertex(doc, static_cast<std::int64_t>(v), view.state.viewExtent);
         at[v] = {p.x, p.y};
     }
+    const std::array<Rgb, 2> colours{kDarkGreen, kDarkBlue};
     if (view.canvas.keeps() == Surface::Keeps::pixelsPaintedOnce) {
         // Nothing is kept for a redraw: the polygons whose every draw is
         // handed over make their draws as they are painted.
@@ -672,7 +715,14 @@ void showPolygonsOnce(const View& view) {
         walk.firstKeysBits = 16;
         walk.keyedWhileNew = true;
         walk.halfBits = 16;
-        lastDraws(doc, detailed, walk);
+        // A long walk goes on beside the painting: the surface paints the
+        // draws, from the last back, as the walk takes them.
+        Surface::DrawStream stream;
+        Surface::LineSetPart streamed;
+        streamed.stream = &stream;
+        if (lastDraws(doc, detailed, walk, &stream,
+                      [&] { view.canvas.drawLineSets(std::span(&streamed, 1), at, colours); }))
+            return;
         std::vector<Surface::LineSetPart> parts;
         if (walk.handedOver > 0)
             parts.push_back(everyDrawPart(doc, detailed, 1, walk.handedOver + 1));
@@ -681,11 +731,11 @@ void showPolygonsOnce(const View& view) {
             parts.push_back(
                 {std::make_shared<const PackedDrawTable>(std::move(walk.draws)), n, {}});
         }
-        view.canvas.drawLineSets(parts, at, {kDarkGreen, kDarkBlue});
+        view.canvas.drawLineSets(parts, at, colours);
         return;
     }
     for (const auto& draws : showPolygonsDraws(doc, detailed, view.state.walk))
-        view.canvas.drawLineSet(draws, at, {kDarkGreen, kDarkBlue});
+        view.canvas.drawLineSet(draws, at, colours);
 }
 
 void zoom(const View& view, std::int32_t (*step)(std::int32_t)) {

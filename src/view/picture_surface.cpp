@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <type_traits>
 #include <utility>
@@ -304,30 +305,28 @@ template <class T> class PaintBack {
 public:
     PaintBack(std::span<const Surface::LineSetPart> parts, const SetPoints& points,
               std::array<T, 2> values)
-        : parts_(parts), points_(points), values_(values), width_(points.width),
-          height_(points.height) {
-        starts_.push_back(0);
-        for (const auto& part : parts)
-            starts_.push_back(starts_.back() + part.count);
+        : stream_(parts.size() == 1 ? parts[0].stream : nullptr), points_(points), values_(values),
+          width_(points.width), height_(points.height) {
+        if (!stream_)
+            addParts(parts);
     }
 
     void paintAll(T* picture, std::size_t pixels) {
-        const std::size_t total = starts_.back();
         // The latest lines, enough to set nearly every pixel several times
         // over, come first, each thread with its own band of rows, straight
         // into the picture: the threads then start from what those set,
         // rather than each filling a picture. (A picture too large for
         // copies of its own is painted on one thread.)
         const bool fitsTwice = pixels * sizeof(T) <= (std::size_t{16} << 20);
-        Latest latest(total);
+        Latest latest;
         if (fitsTwice)
             latest = latestDraws();
         // On several threads, each with a part of the draws, where there are
         // many or where their lines step enough pixels (as for a batch).
-        if (!fitsTwice || (total < kWorthASecondThread &&
+        if (!fitsTwice || (latest.ranOut && latest.draws.size() < kWorthASecondThread &&
                            latest.steps < static_cast<std::int64_t>(kWorthASecondThread))) {
             OpenCells cells(width_, height_);
-            paint(0, total, picture, cells, 0, height_);
+            paint(0, total(), picture, cells, 0, height_);
             return;
         }
         OpenCells filled(width_, height_);
@@ -336,30 +335,80 @@ public:
     }
 
 private:
-    // Draws latest..total - 1, the last first, and the pixels their lines
+    // The latest draws, the last first (all of them where they ran out
+    // before their lines stepped enough pixels), and the pixels their lines
     // step: in all, and by row, each line's spread over its rows (as
     // differences from the row before), for where the bands split.
     struct Latest {
-        explicit Latest(std::size_t total) : first(total) {}
-        std::size_t first;
         std::vector<std::uint32_t> draws;
+        bool ranOut = true;
         std::int64_t steps = 0;
         std::vector<double> rowSteps;
     };
 
-    // g(draws, n) for stretches of draws first..last - 1 of all the parts,
+    // Draws are counted from the last back: the draw at back position b is
+    // the one b draws before the last. Takes the parts, which come before
+    // the draws counted so far, from the last back.
+    void addParts(std::span<const Surface::LineSetPart> parts) const {
+        for (std::size_t s = parts.size(); s-- > 0;) {
+            parts_.push_back(&parts[s]);
+            partStarts_.push_back(total_);
+            total_ += parts[s].count;
+        }
+    }
+    // Once a stream is done: how many draws it made, and the parts before
+    // them. Any thread may ask first.
+    void resolve() const {
+        if (stream_)
+            std::call_once(resolved_, [&] {
+                total_ = stream_->await(std::numeric_limits<std::size_t>::max());
+                addParts(stream_->before());
+            });
+    }
+    // All the draws, once there are no more to come.
+    std::size_t total() const {
+        resolve();
+        return total_;
+    }
+
+    // g(draws, n) for stretches of the draws at back positions from..to - 1,
     // each in drawing order, the last stretch first, while it returns true;
     // with `passOver`, the draws whose ends are both points k with
-    // passOver[k] set are left out. `made` has room for a stretch.
+    // passOver[k] set are left out. `made` has room for a stretch. Draws of
+    // a stream are taken as they are made.
     template <class G>
-    void forEachStretchBack(std::size_t first, std::size_t last, std::vector<std::uint32_t>& made,
+    void forEachStretchBack(std::size_t from, std::size_t to, std::vector<std::uint32_t>& made,
                             const std::uint8_t* passOver, G&& g) const {
-        for (std::size_t s = parts_.size(); s-- > 0;) {
-            if (first >= starts_[s + 1] || last <= starts_[s])
+        // Whether draw d is kept.
+        const auto keep = [passOver](std::uint32_t d) -> std::size_t {
+            return passOver ? (passOver[d >> 16] & passOver[(d >> 1) & 0x7FFF]) ^ 1 : 1;
+        };
+        for (std::size_t b = from; stream_ && b < to;) {
+            const std::size_t want = b + std::min(to - b, kStretch);
+            const std::size_t end = std::min(want, stream_->await(want));
+            if (end <= b)
+                break; // the stream is done and holds no more
+            const std::uint32_t* const draws = stream_->draws();
+            std::size_t kept = 0;
+            for (std::size_t j = end; j-- > b;) {
+                made[kept] = draws[j];
+                kept += keep(draws[j]);
+            }
+            if (!g(made.data(), kept))
+                return;
+            b = end;
+            if (b >= to)
+                return;
+        }
+        resolve();
+        for (std::size_t s = 0; s < parts_.size(); ++s) {
+            const Surface::LineSetPart& part = *parts_[s];
+            const std::size_t start = partStarts_[s];
+            if (from >= start + part.count || to <= start)
                 continue;
-            const Surface::LineSetPart& part = parts_[s];
-            const std::size_t lo = std::max(first, starts_[s]) - starts_[s];
-            for (std::size_t end = std::min(last, starts_[s + 1]) - starts_[s]; end > lo;) {
+            // The part's own draws lo..end - 1, in drawing order.
+            const std::size_t lo = part.count - (std::min(to, start + part.count) - start);
+            for (std::size_t end = part.count - (std::max(from, start) - start); end > lo;) {
                 const std::size_t begin = end - std::min(end - lo, kStretch);
                 const std::uint32_t* draws =
                     part.table ? part.table->data() + begin : made.data();
@@ -370,9 +419,8 @@ private:
                     // In one tight loop: most lines are left out.
                     std::size_t kept = 0;
                     for (std::size_t i = 0; i < count; ++i) {
-                        const std::uint32_t d = draws[i];
-                        made[kept] = d;
-                        kept += (passOver[d >> 16] & passOver[(d >> 1) & 0x7FFF]) ^ 1;
+                        made[kept] = draws[i];
+                        kept += keep(draws[i]);
                     }
                     draws = made.data();
                     count = kept;
@@ -387,7 +435,7 @@ private:
     // The latest draws whose lines step enough pixels to cover the box of
     // the points on the picture about eight times.
     Latest latestDraws() const {
-        Latest latest(starts_.back());
+        Latest latest;
         // Nearly every pixel the lines reach lies in the box of the points
         // on the picture: a city in one corner of it is covered several
         // times over by far fewer lines than the whole picture would take.
@@ -396,7 +444,8 @@ private:
         latest.rowSteps.assign(static_cast<std::size_t>(height_) + 1, 0.0);
         std::vector<std::uint32_t> made(kStretch);
         forEachStretchBack(
-            0, latest.first, made, nullptr, [&](const std::uint32_t* draws, std::size_t n) {
+            0, std::numeric_limits<std::size_t>::max(), made, nullptr,
+            [&](const std::uint32_t* draws, std::size_t n) {
                 for (std::size_t i = n; i-- > 0;) {
                     const std::uint32_t d = draws[i];
                     if (const auto l = points_.lineOf(d)) {
@@ -410,10 +459,11 @@ private:
                         latest.rowSteps[static_cast<std::size_t>(top)] += perRow;
                         latest.rowSteps[static_cast<std::size_t>(bottom + 1)] -= perRow;
                     }
-                    --latest.first;
                     latest.draws.push_back(d);
-                    if (latest.steps >= enough)
+                    if (latest.steps >= enough) {
+                        latest.ranOut = false;
                         return false;
+                    }
                 }
                 return true;
             });
@@ -448,9 +498,8 @@ private:
                 edges.push_back(edge);
         }
         edges.push_back(height_);
-        const std::size_t total = starts_.back();
-        if (edges.size() < 3 || latest.first >= total)
-            return total;
+        if (edges.size() < 3 || latest.draws.empty())
+            return 0;
         // Painted in drawing order, each over the ones before it: stepping
         // them costs no look at what is set already.
         const auto inOrder = [&](std::int64_t top, std::int64_t bottom, OpenCells& cells) {
@@ -476,12 +525,11 @@ private:
         // The lines before them, from the last back, then fill most of what
         // those left open, each thread still in its own rows: where a line
         // crosses both bands, each steps only its own part of it.
-        const std::size_t filling = std::min(latest.first, kFillDepth * latest.draws.size());
+        const std::size_t from = latest.draws.size(), to = from * (kFillDepth + 1);
         const auto fill = [&](std::int64_t top, std::int64_t bottom, OpenCells& cells) {
             inOrder(top, bottom, cells);
             cells.settle();
-            paint(latest.first - filling, latest.first, picture + top * width_, cells, top,
-                  bottom);
+            paint(from, to, picture + top * width_, cells, top, bottom);
         };
         std::vector<std::optional<OpenCells>> cells(edges.size() - 1);
         forkJoinEach(0, cells.size(), [&](std::size_t b) {
@@ -490,16 +538,17 @@ private:
         for (std::size_t b = 0; b < cells.size(); ++b)
             filled.merge(*cells[b], edges[b] * width_);
         filled.settle();
-        return latest.first - filling;
+        return std::min(to, total());
     }
 
-    // Draws 0..last - 1 in parts side by side, each on a thread of its own
-    // (one for each core, up to kMostParts and as many pictures as
+    // The draws from back position `from` on, in parts side by side, each
+    // on a thread of its own (one for each core, up to kMostParts and as many pictures as
     // kPartPictures holds, while each has enough work to pay for its
     // thread), all starting from `filled`: the latest part straight into
     // the picture, each other into a picture of its own, whose pixels then
     // go where no later part set any.
-    void inParts(std::size_t last, T* picture, std::size_t pixels, OpenCells filled) {
+    void inParts(std::size_t from, T* picture, std::size_t pixels, OpenCells filled) {
+        const std::size_t last = total() - from;
         const std::size_t pictures = kPartPictures / std::max<std::size_t>(pixels * sizeof(T), 1);
         const std::size_t n =
             std::clamp<std::size_t>(last / kWorthASecondThread, 2,
@@ -514,7 +563,8 @@ private:
                 into = own[k].data();
             }
             cells[k].emplace(filled);
-            paint(last * k / n, last * (k + 1) / n, into, *cells[k], 0, height_);
+            paint(from + last - last * (k + 1) / n, from + last - last * k / n, into, *cells[k], 0,
+                  height_);
         });
         std::uint64_t* const later = cells[n - 1]->words();
         for (std::size_t q = n - 1; q-- > 0;) {
@@ -530,8 +580,9 @@ private:
         }
     }
 
-    // Draws first..last - 1, the last first, into rows top..bottom - 1 of
-    // the picture whose row `top` begins at `into`; `cells` holds those rows.
+    // The draws at back positions first..last - 1, the last first, into
+    // rows top..bottom - 1 of the picture whose row `top` begins at `into`;
+    // `cells` holds those rows.
     void paint(std::size_t first, std::size_t last, T* into, OpenCells& cells, std::int64_t top,
                std::int64_t bottom) const {
         const auto& at = points_.at;
@@ -691,12 +742,114 @@ private:
             });
     }
 
-    std::span<const Surface::LineSetPart> parts_;
-    std::vector<std::size_t> starts_; // draws before each part
+    const Surface::DrawStream* stream_;
+    mutable std::once_flag resolved_;
+    // The parts from the last back, and the back position each begins at.
+    mutable std::vector<const Surface::LineSetPart*> parts_;
+    mutable std::vector<std::size_t> partStarts_;
+    mutable std::size_t total_ = 0;
     const SetPoints& points_;
     std::array<T, 2> values_;
     std::int32_t width_, height_;
 };
+
+} // namespace
+
+namespace {
+
+// f(d) for each draw of a part in order, while it returns true; false when
+// f stopped it. `made` has room for a stretch.
+template <class F>
+bool forEachDraw(const Surface::LineSetPart& part, std::vector<std::uint32_t>& made, F&& f) {
+    for (std::size_t first = 0; first < part.count; first += kStretch) {
+        const std::size_t last = std::min(part.count, first + kStretch);
+        const std::uint32_t* draws = part.table ? part.table->data() + first : made.data();
+        if (!part.table)
+            part.make(first, last, nullptr, made.data());
+        for (std::size_t i = 0; i < last - first; ++i)
+            if (!f(draws[i]))
+                return false;
+    }
+    return true;
+}
+
+// Whether the draws of the parts, or of the stream where there is one, set
+// each pixel fewer than dozens of times over, so that they are best painted
+// in drawing order: a look at stretches spread over the parts' draws tells,
+// or a count of the stream's draws from the latest back, waiting for them
+// as they are made.
+bool fewSteps(std::span<const Surface::LineSetPart> parts, const Surface::DrawStream* stream,
+              const SetPoints& points, std::vector<std::uint32_t>& made) {
+    const double many = 16.0 * points.width * points.height;
+    const auto stepsOf = [&](std::uint32_t d) -> std::int64_t {
+        const auto l = points.lineOf(d);
+        return l ? stepsOnPicture(*l, points.width, points.height) : 0;
+    };
+    std::int64_t steps = 0;
+    if (stream) {
+        for (std::size_t b = 0; steps < many;) {
+            const std::size_t end = stream->await(b + 1);
+            if (end <= b)
+                break; // the stream is done and holds no more
+            for (; b < end; ++b)
+                steps += stepsOf(stream->draws()[b]);
+        }
+        // Only once the stream is done: where its draws step few pixels.
+        for (std::size_t k = 0; steps < many && k < stream->before().size(); ++k)
+            forEachDraw(stream->before()[k], made,
+                        [&](std::uint32_t d) { return (steps += stepsOf(d)) < many; });
+        return steps < many;
+    }
+    std::int64_t looked = 0;
+    std::size_t total = 0;
+    for (const auto& part : parts) {
+        total += part.count;
+        for (std::size_t k = 0; k < 16; ++k) {
+            const std::size_t first = part.count * k / 16;
+            const std::size_t last = std::min(part.count, first + kStretch / 16);
+            if (first >= last)
+                continue;
+            const std::uint32_t* draws = part.table ? part.table->data() + first : made.data();
+            if (!part.table)
+                part.make(first, last, nullptr, made.data());
+            for (std::size_t i = 0; i < last - first; ++i)
+                steps += stepsOf(draws[i]);
+            looked += static_cast<std::int64_t>(last - first);
+        }
+    }
+    return double(steps) * double(total) / double(std::max<std::int64_t>(looked, 1)) < many;
+}
+
+// The colour (0 or 1) of the first draw of the parts that passes over the
+// picture, in colour `colour` unless that is -1; -1 where there is none.
+int firstOnPicture(std::span<const Surface::LineSetPart> parts, int colour, const SetPoints& points,
+                   std::vector<std::uint32_t>& made) {
+    int found = -1;
+    for (const auto& part : parts) {
+        if (colour >= 0 && !(part.table ? drawsIn(*part.table, std::uint32_t(colour))
+                                        : part.inColour[std::size_t(colour)]))
+            continue;
+        const bool looked = forEachDraw(part, made, [&](std::uint32_t d) {
+            if ((colour >= 0 && int(d & 1) != colour) || !points.lineOf(d))
+                return true;
+            found = int(d & 1);
+            return false;
+        });
+        if (!looked)
+            break;
+    }
+    return found;
+}
+
+// The colours (0 or 1) in the order the first draw of each that passes
+// over the picture comes, -1 for none.
+std::array<int, 2> coloursInOrder(std::span<const Surface::LineSetPart> parts,
+                                  const SetPoints& points, std::vector<std::uint32_t>& made) {
+    const int first = firstOnPicture(parts, -1, points, made);
+    if (first < 0)
+        return {-1, -1};
+    return {first, firstOnPicture(parts, first ^ 1, points, made) < 0 ? -1 : first ^ 1};
+}
 
 } // namespace
 
@@ -705,54 +858,19 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
     if (at.size() < kPackedPoints || (indices_.empty() && colours_.empty()))
         return;
     flush(); // the draws before the set
-    const SetPoints points(at, square_, width_, height_);
-    // Draws first..last - 1 of a part (at most a stretch of them), from its
-    // table or made into `made`.
-    std::vector<std::uint32_t> made(kStretch);
-    const auto stretchOf = [&](const LineSetPart& part, std::size_t first, std::size_t last) {
-        if (part.table)
-            return part.table->data() + first;
-        part.make(first, last, nullptr, made.data());
-        return static_cast<const std::uint32_t*>(made.data());
-    };
-    // f(d) for each draw of a part in order, while it returns true; false
-    // when f stopped it.
-    const auto forEachDraw = [&](const LineSetPart& part, auto&& f) {
-        for (std::size_t first = 0; first < part.count; first += kStretch) {
-            const std::size_t last = std::min(part.count, first + kStretch);
-            const std::uint32_t* draws = stretchOf(part, first, last);
-            for (std::size_t i = 0; i < last - first; ++i)
-                if (!f(draws[i]))
-                    return false;
-        }
-        return true;
-    };
-    // Taken from the last draw back where the lines would set each pixel
-    // dozens of times over, as a batch is: a look at stretches spread over
-    // the draws tells.
     std::size_t total = 0;
     for (const auto& part : parts)
         total += part.count;
-    if (total == 0)
+    const DrawStream* const stream = parts.size() == 1 ? parts[0].stream : nullptr;
+    if (total == 0 && !stream)
         return;
-    std::int64_t looked = 0, steps = 0;
-    for (const auto& part : parts)
-        for (std::size_t k = 0; k < 16; ++k) {
-            const std::size_t first = part.count * k / 16;
-            const std::size_t last = std::min(part.count, first + kStretch / 16);
-            if (first >= last)
-                continue;
-            const std::uint32_t* draws = stretchOf(part, first, last);
-            for (std::size_t i = 0; i < last - first; ++i)
-                if (const auto l = points.lineOf(draws[i]))
-                    steps += stepsOnPicture(*l, width_, height_);
-            looked += static_cast<std::int64_t>(last - first);
-        }
-    const double estimate =
-        double(steps) * double(total) / double(std::max<std::int64_t>(looked, 1));
-    if (estimate < 16.0 * width_ * height_) {
-        for (const auto& part : parts)
-            forEachDraw(part, [&](std::uint32_t d) {
+    const SetPoints points(at, square_, width_, height_);
+    std::vector<std::uint32_t> made(kStretch);
+    // Taken from the last draw back where the lines would set each pixel
+    // dozens of times over, as a batch is.
+    if (fewSteps(parts, stream, points, made)) {
+        for (const auto& part : stream ? stream->parts() : std::vector(parts.begin(), parts.end()))
+            forEachDraw(part, made, [&](std::uint32_t d) {
                 if (const auto l = points.lineOf(d))
                     add({*l, colours[d & 1]});
                 return true;
@@ -762,37 +880,30 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
     }
     // The palette takes the colours of the draws that pass over the
     // picture in the order the first of each comes, as it would line by
-    // line: the first such draw, then the first in the other colour.
-    const auto firstOnPicture = [&](int colour) { // -1: in either colour
-        int found = -1;
-        for (const auto& part : parts) {
-            if (colour >= 0 && !(part.table ? drawsIn(*part.table, std::uint32_t(colour))
-                                            : part.inColour[std::size_t(colour)]))
-                continue;
-            const bool looked = forEachDraw(part, [&](std::uint32_t d) {
-                if ((colour >= 0 && int(d & 1) != colour) || !points.lineOf(d))
-                    return true;
-                found = int(d & 1);
-                return false;
-            });
-            if (!looked)
+    // line: the first such draw, then the first in the other colour. Where
+    // the draws are still being made, which comes first is not known yet:
+    // both colours take an index for now, and the palette and the pixels
+    // are put in that order once the draws are all made.
+    // Palette indices for the colours in `order`, as far as the palette
+    // holds them.
+    const auto takeIndices = [&](std::array<int, 2> order, std::array<Rgb, 2>& indexed) {
+        for (const int k : order) {
+            if (k < 0 || !colours_.empty())
                 break;
+            const auto index = paletteIndex(colours[std::size_t(k)]);
+            if (!index)
+                keepColours();
+            else
+                indexed[std::size_t(k)] = *index;
         }
-        return found;
     };
-    const int firstColour = firstOnPicture(-1);
-    if (firstColour < 0)
-        return;
     std::array<Rgb, 2> indexed{};
-    for (const int k : {firstColour, firstColour ^ 1}) {
-        if (!colours_.empty() || (k != firstColour && firstOnPicture(k) < 0))
-            break;
-        const auto index = paletteIndex(colours[std::size_t(k)]);
-        if (!index)
-            keepColours();
-        else
-            indexed[std::size_t(k)] = *index;
-    }
+    const std::vector<Rgb> paletteBefore = palette_;
+    const std::array<int, 2> order =
+        stream ? std::array<int, 2>{0, 1} : coloursInOrder(parts, points, made);
+    if (order[0] < 0)
+        return;
+    takeIndices(order, indexed);
     if (colours_.empty())
         PaintBack<std::uint8_t>(parts, points,
                                 {static_cast<std::uint8_t>(indexed[0]),
@@ -800,6 +911,20 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
             .paintAll(indices_.data(), indices_.size());
     else
         PaintBack<Rgb>(parts, points, colours).paintAll(colours_.data(), colours_.size());
+    if (!stream || !colours_.empty())
+        return;
+    const std::vector<Rgb> painted = std::exchange(palette_, paletteBefore);
+    std::array<Rgb, 2> ordered{};
+    takeIndices(coloursInOrder(stream->parts(), points, made), ordered);
+    if (palette_ == painted)
+        return;
+    std::array<std::uint8_t, 256> to{};
+    for (std::size_t k = 0; k < 2; ++k)
+        to[indexed[k]] = static_cast<std::uint8_t>(ordered[k]);
+    for (std::size_t i = 0; i < paletteBefore.size(); ++i)
+        to[i] = static_cast<std::uint8_t>(i);
+    for (auto& pixel : indices_)
+        pixel = to[pixel];
 }
 
 } // namespace quenmarsh::view

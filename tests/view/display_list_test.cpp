@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -901,12 +902,19 @@ TEST(PictureSurface, LineSetsSetThePixelsOfTheirLinesDrawnOneByOne) {
         draws[0] = 11u << 16 | 2u << 1;
         draws[1] = 2u << 16 | 4u << 1 | (c.details ? 1u : 0u);
         const std::array<Rgb, 2> colours{rgb(0, 100, 0), rgb(0, 0, 128)};
-        PictureSurface set(c.w, c.h, rgb(255, 255, 255)), oneByOne(c.w, c.h, rgb(255, 255, 255));
-        for (auto* s : {&set, &oneByOne}) {
-            s->applySquare(0, 0, 100, 100);
+        const auto start = [&](PictureSurface& s) {
+            s.applySquare(0, 0, 100, 100);
             for (int k = 0; k < c.colours - 1; ++k)
-                s->setPoint(float(k % 97), float(k / 97 * 13), rgb(unsigned(k), 7, 9));
+                s.setPoint(float(k % 97), float(k / 97 * 13), rgb(unsigned(k), 7, 9));
+        };
+        PictureSurface oneByOne(c.w, c.h, rgb(255, 255, 255));
+        start(oneByOne);
+        for (const std::uint32_t d : draws) {
+            const auto a = at[d >> 16], b = at[(d >> 1) & 0x7FFF];
+            oneByOne.drawLine(a.x, a.y, b.x, b.y, colours[d & 1]);
         }
+        // A draw after the set lies over it.
+        oneByOne.drawLine(0, 50, 100, 50, rgb(200, 0, 0));
         // Three parts: a table, a part that makes its draws, a table.
         const std::size_t cut1 = draws.size() / 3, cut2 = draws.size() * 2 / 3;
         const auto table = [&](std::size_t first, std::size_t last) {
@@ -927,20 +935,39 @@ TEST(PictureSurface, LineSetsSetThePixelsOfTheirLinesDrawnOneByOne) {
                                   }};
         const Surface::LineSetPart parts[] = {
             {table(0, cut1), cut1, {}}, made, {table(cut2, draws.size()), draws.size() - cut2, {}}};
-        set.drawLineSets(parts, at, colours);
-        for (const std::uint32_t d : draws) {
-            const auto a = at[d >> 16], b = at[(d >> 1) & 0x7FFF];
-            oneByOne.drawLine(a.x, a.y, b.x, b.y, colours[d & 1]);
+        // Or the third part as draws that another thread makes from the
+        // last back, in pieces of many sizes, while the set is painted,
+        // after the first two.
+        for (const bool streamed : {false, true}) {
+            PictureSurface set(c.w, c.h, rgb(255, 255, 255));
+            start(set);
+            if (!streamed) {
+                set.drawLineSets(parts, at, colours);
+            } else {
+                const std::vector<std::uint32_t> back(draws.rbegin(),
+                                                      draws.rend() - std::ptrdiff_t(cut2));
+                Surface::DrawStream stream;
+                Surface::LineSetPart part;
+                part.stream = &stream;
+                std::jthread maker([&] {
+                    std::mt19937 pieces(5);
+                    stream.start(back.data());
+                    for (std::size_t n = 0; n < back.size(); std::this_thread::yield()) {
+                        n = std::min(back.size(), n + 1 + pieces() % 9000);
+                        stream.made(n);
+                    }
+                    stream.finish(back.size(), {parts[0], parts[1]});
+                });
+                set.drawLineSets(std::span(&part, 1), at, colours);
+            }
+            set.drawLine(0, 50, 100, 50, rgb(200, 0, 0));
+            EXPECT_EQ(set.palette(), oneByOne.palette()) << c.what << streamed;
+            int differ = 0;
+            for (std::int32_t y = 0; y < c.h; ++y)
+                for (std::int32_t x = 0; x < c.w; ++x)
+                    differ += set.pixel(x, y) != oneByOne.pixel(x, y);
+            EXPECT_EQ(differ, 0) << c.what << streamed;
         }
-        // A draw after the set lies over it.
-        for (auto* s : {&set, &oneByOne})
-            s->drawLine(0, 50, 100, 50, rgb(200, 0, 0));
-        EXPECT_EQ(set.palette(), oneByOne.palette()) << c.what;
-        int differ = 0;
-        for (std::int32_t y = 0; y < c.h; ++y)
-            for (std::int32_t x = 0; x < c.w; ++x)
-                differ += set.pixel(x, y) != oneByOne.pixel(x, y);
-        EXPECT_EQ(differ, 0) << c.what;
     }
 }
 

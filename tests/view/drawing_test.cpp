@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "drawing.h"
+#include "fork_join.h"
 
 #include <gtest/gtest.h>
 
@@ -446,12 +447,21 @@ struct Line {
     }
 };
 
+// The parts a surface is handed, with draws still being made as the parts
+// they come to.
+std::vector<Surface::LineSetPart> partsOf(std::span<const Surface::LineSetPart> given) {
+    if (given.size() == 1 && given[0].stream)
+        return given[0].stream->parts();
+    return {given.begin(), given.end()};
+}
+
 // Keeps the lines asked of it, in order; a surface that keeps only pixels
 // when `onlyPixels`.
 struct Lines final : Surface {
     bool onlyPixels = false;
     bool once = false; // paints once: takes parts that make their draws
     std::size_t madeParts = 0;
+    bool streamed = false; // was handed draws still being made
     std::vector<Line> drawn;
     void clear() override { drawn.clear(); }
     void applySquare(double, double, double, double) override {}
@@ -461,8 +471,10 @@ struct Lines final : Surface {
     }
     // A part that makes its draws is made in stretches of many sizes, and
     // must say truly which colours it has none of.
-    void drawLineSets(std::span<const LineSetPart> parts, std::span<const Spot> at,
+    void drawLineSets(std::span<const LineSetPart> given, std::span<const Spot> at,
                       std::array<Rgb, 2> colours) override {
+        streamed = streamed || (given.size() == 1 && given[0].stream);
+        const auto parts = partsOf(given);
         for (const auto& part : parts) {
             if (part.table) {
                 drawLineSet(part.table, at, colours);
@@ -807,6 +819,34 @@ TEST(DrawingOnce, RingsWalkedOnceAndAHalfByManyPolygonsKeepEveryLastDraw) {
         EXPECT_TRUE(lastDrawOfEachPair(got->drawn) == want) << got->drawn.size();
 }
 
+TEST(DrawingOnce, AWalkThatGoesOnBesideThePaintingKeepsEveryLastDraw) {
+    // 400 polygons walk 40 rings of 2000 vertices, ten polygons a ring, each
+    // from a place of its own: nine draws in ten repeat, so a surface that
+    // paints once goes on looking pairs up past 2^16 of them, on a second
+    // thread, while the surface paints the draws as they come. It must get
+    // the last draw of every pair all the same.
+    TerrainDocument doc = everyVertexApart();
+    std::mt19937 rng(37);
+    std::vector<std::vector<std::int16_t>> rings(40, std::vector<std::int16_t>(2000));
+    for (auto& ring : rings)
+        for (auto& v : ring)
+            v = static_cast<std::int16_t>(1 + rng() % 32767);
+    doc.polygonCount = 400;
+    for (int p = 1; p <= 400; ++p) {
+        const auto& ring = rings[std::size_t(p - 1) / 10];
+        const std::size_t start = rng() % ring.size();
+        doc.polygonCounts[p] = {2000, 2};
+        for (int j = 1; j <= 2000; ++j)
+            doc.pointLists.set(p, j, ring[(start + std::size_t(j)) % ring.size()]);
+    }
+    const ThreeWays drawn(doc);
+    const auto& [every, canvas, made, want] = drawn;
+    ASSERT_GT(want.size(), 70000u);
+    EXPECT_EQ(made.streamed, twoCores());
+    for (const Lines* got : {&canvas, &made})
+        EXPECT_TRUE(lastDrawOfEachPair(got->drawn) == want) << got->drawn.size();
+}
+
 TEST(DrawingOnce, RingsSharedAtOtherPlacesKeepEveryLastDraw) {
     // A few rings, of two vertices up to more than a row holds, walked by
     // the outlines and the detail lines of many polygons, each from a place
@@ -861,8 +901,9 @@ TEST(DrawingOnce, MadePartsLeaveOutTheDrawsBetweenPassedOverPoints) {
         void applySquare(double, double, double, double) override {}
         void setPoint(float, float, Rgb) override {}
         void drawLine(float, float, float, float, Rgb) override {}
-        void drawLineSets(std::span<const LineSetPart> parts, std::span<const Spot>,
+        void drawLineSets(std::span<const LineSetPart> given, std::span<const Spot>,
                           std::array<Rgb, 2>) override {
+            const auto parts = partsOf(given);
             std::mt19937 rng(23);
             for (const auto& part : parts) {
                 if (part.table)
