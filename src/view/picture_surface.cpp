@@ -524,7 +524,7 @@ private:
         };
         // The lines before them, from the last back, then fill most of what
         // those left open, each thread still in its own rows: where a line
-        // crosses both bands, each steps only its own part of it.
+        // crosses several bands, each steps only its own part of it.
         const std::size_t from = latest.draws.size(), to = from * (kFillDepth + 1);
         const auto fill = [&](std::int64_t top, std::int64_t bottom, OpenCells& cells) {
             inOrder(top, bottom, cells);
