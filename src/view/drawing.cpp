@@ -182,6 +182,13 @@ struct LastDraws {
     // look-up waiting on memory costs more than a surface that paints once
     // takes to pass over a draw, or a frame to pass over one it culls.
     int mostKeysBits = 20;
+    // Pairs in the set, 2^mostPairsBits, after which the walk stops too: a
+    // surface that paints once passes over a draw in a few nanoseconds,
+    // where a look-up in a set of a million pairs waits on memory for tens.
+    // (The set's pairs are at most the draws taken, so the editor's 2^20
+    // adds nothing to mostKeysBits; the set is counted apart because, once
+    // dropped, it no longer grows while the draws taken still do.)
+    int mostPairsBits = 20;
     // Draws taken, 2^halfBits, from which the walk goes on only while at
     // least half the draws walked, not a quarter, were repeats. A surface
     // that paints once asks for that as soon as it judges the walk at all
@@ -229,7 +236,8 @@ struct LastDraws {
         const bool lookingUp =
             n < (std::size_t{1} << firstKeysBits) ||
             (4 * n < 3 * walked && (n < (std::size_t{1} << halfBits) || 2 * n <= walked) &&
-             n < (std::size_t{1} << mostKeysBits));
+             n < (std::size_t{1} << mostKeysBits) &&
+             keys.size() < (std::size_t{1} << mostPairsBits));
         if (lookingUp && keyed && keys.size() >= (std::size_t{1} << keyedBits) &&
             16 * (looked - keys.size()) < looked && (!keyedWhileNew || walked >= 2 * n))
             keyed = false;
@@ -715,6 +723,7 @@ void showPolygonsOnce(const View& view) {
         walk.firstKeysBits = 16;
         walk.keyedWhileNew = true;
         walk.halfBits = 16;
+        walk.mostPairsBits = 19;
         // A long walk goes on beside the painting: the surface paints the
         // draws, from the last back, as the walk takes them.
         Surface::DrawStream stream;
