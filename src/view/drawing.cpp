@@ -182,13 +182,17 @@ struct LastDraws {
     // look-up waiting on memory costs more than a surface that paints once
     // takes to pass over a draw, or a frame to pass over one it culls.
     int mostKeysBits = 20;
-    // Pairs in the set, 2^mostPairsBits, after which the walk stops too: a
-    // surface that paints once passes over a draw in a few nanoseconds,
-    // where a look-up in a set of a million pairs waits on memory for tens.
-    // (The set's pairs are at most the draws taken, so the editor's 2^20
-    // adds nothing to mostKeysBits; the set is counted apart because, once
-    // dropped, it no longer grows while the draws taken still do.)
-    int mostPairsBits = 20;
+    // Pairs in the set after which the walk stops too: a look-up in a set
+    // of a million pairs waits on memory for tens of nanoseconds, where a
+    // surface that paints once passes over a draw in a few, and a frame
+    // culls one in about two. The editor's walk goes on further than a
+    // picture's, since each draw it hands over costs every frame a look: on
+    // 702 rings of up to 3000 vertices shared by polygons far apart, its
+    // first Show Polygons took 54 ms with a walk to 2^20 draws, and takes
+    // 41 ms, with frames up to 14 ms, stopping here (37 and 16 ms on 1579
+    // such rings). (The set is counted apart from the draws taken because,
+    // once dropped, it no longer grows while they still do.)
+    std::size_t mostPairs = std::size_t{3} << 18;
     // Draws taken, 2^halfBits, from which the walk goes on only while at
     // least half the draws walked, not a quarter, were repeats. A surface
     // that paints once asks for that as soon as it judges the walk at all
@@ -237,7 +241,7 @@ struct LastDraws {
             n < (std::size_t{1} << firstKeysBits) ||
             (4 * n < 3 * walked && (n < (std::size_t{1} << halfBits) || 2 * n <= walked) &&
              n < (std::size_t{1} << mostKeysBits) &&
-             keys.size() < (std::size_t{1} << mostPairsBits));
+             keys.size() < mostPairs);
         if (lookingUp && keyed && keys.size() >= (std::size_t{1} << keyedBits) &&
             16 * (looked - keys.size()) < looked && (!keyedWhileNew || walked >= 2 * n))
             keyed = false;
@@ -723,7 +727,7 @@ void showPolygonsOnce(const View& view) {
         walk.firstKeysBits = 16;
         walk.keyedWhileNew = true;
         walk.halfBits = 16;
-        walk.mostPairsBits = 19;
+        walk.mostPairs = std::size_t{1} << 19;
         // A long walk goes on beside the painting: the surface paints the
         // draws, from the last back, as the walk takes them.
         Surface::DrawStream stream;
