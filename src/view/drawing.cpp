@@ -189,7 +189,7 @@ struct LastDraws {
     // picture's, since each draw it hands over costs every frame a look: on
     // 702 rings of up to 3000 vertices shared by polygons far apart, its
     // first Show Polygons took 54 ms with a walk to 2^20 draws, and takes
-    // 41 ms, with frames up to 14 ms, stopping here (37 and 16 ms on 1579
+    // 41 ms, with frames up to 14 ms, stopping here (42 and 16 ms on 1579
     // such rings). (The set is counted apart from the draws taken because,
     // once dropped, it no longer grows while they still do.)
     std::size_t mostPairs = std::size_t{3} << 18;
