@@ -757,15 +757,23 @@ private:
 
 namespace {
 
+// Draws first..last - 1 of a part (at most a stretch of them), from its
+// table or made into `made`.
+const std::uint32_t* stretchOf(const Surface::LineSetPart& part, std::size_t first,
+                               std::size_t last, std::vector<std::uint32_t>& made) {
+    if (part.table)
+        return part.table->data() + first;
+    part.make(first, last, nullptr, made.data());
+    return made.data();
+}
+
 // f(d) for each draw of a part in order, while it returns true; false when
 // f stopped it. `made` has room for a stretch.
 template <class F>
 bool forEachDraw(const Surface::LineSetPart& part, std::vector<std::uint32_t>& made, F&& f) {
     for (std::size_t first = 0; first < part.count; first += kStretch) {
         const std::size_t last = std::min(part.count, first + kStretch);
-        const std::uint32_t* draws = part.table ? part.table->data() + first : made.data();
-        if (!part.table)
-            part.make(first, last, nullptr, made.data());
+        const std::uint32_t* draws = stretchOf(part, first, last, made);
         for (std::size_t i = 0; i < last - first; ++i)
             if (!f(draws[i]))
                 return false;
@@ -809,9 +817,7 @@ bool fewSteps(std::span<const Surface::LineSetPart> parts, const Surface::DrawSt
             const std::size_t last = std::min(part.count, first + kStretch / 16);
             if (first >= last)
                 continue;
-            const std::uint32_t* draws = part.table ? part.table->data() + first : made.data();
-            if (!part.table)
-                part.make(first, last, nullptr, made.data());
+            const std::uint32_t* draws = stretchOf(part, first, last, made);
             for (std::size_t i = 0; i < last - first; ++i)
                 steps += stepsOf(draws[i]);
             looked += static_cast<std::int64_t>(last - first);
@@ -884,6 +890,7 @@ void PictureSurface::drawLineSets(std::span<const LineSetPart> parts, std::span<
     // the draws are still being made, which comes first is not known yet:
     // both colours take an index for now, and the palette and the pixels
     // are put in that order once the draws are all made.
+    //
     // Palette indices for the colours in `order`, as far as the palette
     // holds them.
     const auto takeIndices = [&](std::array<int, 2> order, std::array<Rgb, 2>& indexed) {
