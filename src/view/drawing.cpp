@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <span>
@@ -200,6 +201,15 @@ struct LastDraws {
     // over the draw would, and a walk that still meets mostly new pairs
     // spares it too few draws to pay.
     int halfBits = 19;
+    // Pairs in the set from which the walk goes on only while three
+    // quarters of the draws walked were repeats. A surface that paints once
+    // asks for that from 2^18 pairs, where a look-up of a new pair starts
+    // to wait on memory: on 1579 rings of up to 3000 vertices shared by
+    // polygons far apart, two in five of the draws walked were still new,
+    // and the walk took 20 to 30 ms to 2^19 pairs where it now stops at
+    // 2^18 in about 10; of 228 such rings, more than three in four are
+    // repeats by then, and the walk goes on.
+    std::size_t threeQuartersPairs = std::numeric_limits<std::size_t>::max();
     // The pairs met, each with a place it was met at (see placeOf), from
     // which the walk leaps over the run of pairs met there again.
     BasicPairSet<std::uint32_t> keys;
@@ -240,8 +250,8 @@ struct LastDraws {
         const bool lookingUp =
             n < (std::size_t{1} << firstKeysBits) ||
             (4 * n < 3 * walked && (n < (std::size_t{1} << halfBits) || 2 * n <= walked) &&
-             n < (std::size_t{1} << mostKeysBits) &&
-             keys.size() < mostPairs);
+             n < (std::size_t{1} << mostKeysBits) && keys.size() < mostPairs &&
+             (keys.size() < threeQuartersPairs || 4 * n <= walked));
         if (lookingUp && keyed && keys.size() >= (std::size_t{1} << keyedBits) &&
             16 * (looked - keys.size()) < looked && (!keyedWhileNew || walked >= 2 * n))
             keyed = false;
@@ -728,6 +738,7 @@ void showPolygonsOnce(const View& view) {
         walk.keyedWhileNew = true;
         walk.halfBits = 16;
         walk.mostPairs = std::size_t{1} << 19;
+        walk.threeQuartersPairs = std::size_t{1} << 18;
         // A long walk goes on beside the painting: the surface paints the
         // draws, from the last back, as the walk takes them.
         Surface::DrawStream stream;
