@@ -35,6 +35,8 @@ constexpr std::size_t kBitmapFrom = 4096;
 // Line sets of this many draws in all are painted a slice at a time: the
 // worst view of some 770,000 distinct long lines then takes 9 ms, not 15.
 constexpr std::size_t kChunkedFrom = std::size_t{1} << 18;
+// The draws of a slice.
+constexpr std::size_t kSlice = std::size_t{1} << 19;
 
 // The line tables' memory a clear keeps for the next drawing.
 constexpr std::size_t kKeptLineBytes = std::size_t{256} << 20;
@@ -295,12 +297,12 @@ struct DisplayList::Impl {
         bool chunked = false;
         PxRect whole;
     };
-    // What the two halves of a view painted a slice at a time share.
+    // What the bands of a view painted a slice at a time share.
     struct Sharing;
-    // paintInto for a part of the view, pixels[0] at its top-left.
-    // With `sharing`, half number `part` of two, which look at the slices
+    // paintInto for a band of the view's rows, pixels[0] at its top-left.
+    // With `sharing`, band number `part` of those that look at the slices
     // together.
-    void paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
+    void paintBand(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
                    std::ptrdiff_t stride, Sharing* sharing = nullptr, int part = 0) const;
     void addPixelLine(const PxLine& l, Rgb colour);
     // A new stored line, put in the lookup table.
@@ -561,9 +563,10 @@ void DisplayList::Impl::longDrawsNear(const PxRect& area, std::vector<NearDraw>&
 }
 
 struct DisplayList::Impl::Sharing {
-    std::barrier<> sync{2};
-    std::array<std::vector<NearDraw>, 2> found; // each half's share of a slice
-    std::array<bool, 2> full{};                 // each half's area, painted full
+    explicit Sharing(std::size_t bands) : sync(std::ptrdiff_t(bands)), found(bands), full(bands) {}
+    std::barrier<> sync;
+    std::vector<std::vector<NearDraw>> found; // each band's share of a slice
+    std::vector<char> full;                   // each band's area, painted full
 };
 
 void DisplayList::Impl::paintInto(const PxRect& area, std::uint32_t* pixels,
@@ -579,7 +582,7 @@ void DisplayList::Impl::paintInto(const PxRect& area, std::uint32_t* pixels,
     for (const LineSet& set : sets_)
         setDraws += set.draws->size();
     // Hundreds of thousands of draws in line sets: from the latest back, a
-    // slice at a time (see paintHalf), rather than all looked at first.
+    // slice at a time (see paintBand), rather than all looked at first.
     view.chunked = setDraws >= kChunkedFrom;
     view.backward = view.chunked;
     view.whole = a;
@@ -587,7 +590,7 @@ void DisplayList::Impl::paintInto(const PxRect& area, std::uint32_t* pixels,
         longDrawsNear(a, view.near);
     // About how many pixels painting takes: where each is set dozens of times
     // over, painting goes from the latest draw back; where there are many,
-    // the two halves of the view are painted on two threads.
+    // bands of the view's rows are painted on threads of their own.
     std::int64_t steps = 0;
     for (std::int64_t cy = a.top >> kCellShift; cy <= (a.bottom - 1) >> kCellShift; ++cy)
         for (std::int64_t cx = a.left >> kCellShift; cx <= (a.right - 1) >> kCellShift; ++cx)
@@ -607,30 +610,29 @@ void DisplayList::Impl::paintInto(const PxRect& area, std::uint32_t* pixels,
             aw + ah);
     }
     view.backward = view.backward || (steps >= 64 * aw * ah);
-    // The two halves share their slices (see paintHalf): only where they
-    // surely run side by side.
-    if (ah >= 128 && (view.chunked || steps >= std::int64_t{kWorthASecondThread}) && twoCores()) {
-        const std::int64_t middle = (a.top + a.bottom) / 2;
-        const PxRect lower{a.left, middle, a.right, a.bottom};
-        Sharing sharing;
+    // In bands of rows side by side, of 64 rows at least: two, or, where
+    // the frame may look at several slices of the line sets, as many as
+    // bandsOfRows() gives (more threads cost a frame that fills from the
+    // first slice more than they save it). The bands share their slices
+    // (see paintBand): only where they surely run side by side.
+    std::size_t bands = view.chunked && setDraws >= 4 * kSlice ? bandsOfRows() : 2;
+    bands = twoCores() ? std::min(bands, static_cast<std::size_t>(ah / 64)) : 1;
+    if (bands >= 2 && (view.chunked || steps >= std::int64_t{kWorthASecondThread})) {
+        Sharing sharing(bands);
         Sharing* shared = view.chunked ? &sharing : nullptr;
-        forkJoin(
-            true,
-            [&] {
-                paintHalf(PxRect{a.left, a.top, a.right, middle}, view,
-                          pixels + (a.top - area.top) * stride + (a.left - area.left), stride,
-                          shared, 0);
-            },
-            [&] {
-                paintHalf(lower, view, pixels + (middle - area.top) * stride + (a.left - area.left),
-                          stride, shared, 1);
-            });
+        forkJoinEach(0, bands, [&](std::size_t b) {
+            const std::int64_t top = a.top + ah * std::int64_t(b) / std::int64_t(bands);
+            const std::int64_t bottom = a.top + ah * std::int64_t(b + 1) / std::int64_t(bands);
+            paintBand(PxRect{a.left, top, a.right, bottom}, view,
+                      pixels + (top - area.top) * stride + (a.left - area.left), stride, shared,
+                      static_cast<int>(b));
+        });
         return;
     }
-    paintHalf(a, view, pixels + (a.top - area.top) * stride + (a.left - area.left), stride);
+    paintBand(a, view, pixels + (a.top - area.top) * stride + (a.left - area.left), stride);
 }
 
-void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
+void DisplayList::Impl::paintBand(const PxRect& area, const ViewDraws& view, std::uint32_t* pixels,
                                   std::ptrdiff_t stride, Sharing* sharing, int part) const {
     const PxRect& a = area;
     const auto& near = view.near;
@@ -753,10 +755,9 @@ void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std
             r0, runs.end(), hi, [](std::uint32_t s, const RunAt& x) { return s < x.serial; });
         backward(some.data(), some.size(), runs.data() + (r0 - runs.begin()), std::size_t(r1 - r0));
     };
-    // Each slice is looked at against the whole view, by both halves
-    // together where there are two, and each paints its own part of it.
-    constexpr std::size_t kSlice = std::size_t{1} << 19;
-    const int parts = sharing ? 2 : 1;
+    // Each slice is looked at against the whole view, by all the bands
+    // together where there are several, and each paints its own part of it.
+    const std::size_t parts = sharing ? sharing->found.size() : 1;
     std::uint32_t hi = serial_;
     bool done = false;
     for (std::size_t i = sets_.size(); i > 0 && !done; --i) {
@@ -773,19 +774,20 @@ void DisplayList::Impl::paintHalf(const PxRect& area, const ViewDraws& view, std
             auto& mine = sharing ? sharing->found[std::size_t(part)] : some;
             mine.clear();
             setDrawsNear(set, centred, view.whole, mine,
-                         begin + (end - begin) * std::size_t(part) / std::size_t(parts),
-                         begin + (end - begin) * std::size_t(part + 1) / std::size_t(parts));
+                         begin + (end - begin) * std::size_t(part) / parts,
+                         begin + (end - begin) * std::size_t(part + 1) / parts);
             if (!sharing) {
                 backward(mine.data(), mine.size(), nullptr, 0);
                 done = complete();
             } else {
                 sharing->sync.arrive_and_wait();
-                for (std::size_t q = 2; q > 0; --q)
+                for (std::size_t q = parts; q > 0; --q)
                     backward(sharing->found[q - 1].data(), sharing->found[q - 1].size(), nullptr,
                              0);
                 sharing->full[std::size_t(part)] = complete();
                 sharing->sync.arrive_and_wait();
-                done = sharing->full[0] && sharing->full[1];
+                done = std::all_of(sharing->full.begin(), sharing->full.end(),
+                                   [](char full) { return full != 0; });
             }
             end = begin;
         }

@@ -286,11 +286,6 @@ constexpr std::size_t kPartPictures = std::size_t{32} << 20;
 // those.
 constexpr std::size_t kFillDepth = 32;
 
-// The most bands of rows that the latest draws, and those filled in after
-// them, are painted in side by side: each band looks at every one of those
-// draws, and eight bands were no faster than four.
-constexpr std::size_t kMostBands = 4;
-
 // Paints the draws of line set parts from the last back into a picture of
 // T (palette indices or colours), each pixel set by the first draw to
 // reach it, on several threads where there are many:
@@ -480,7 +475,7 @@ private:
         // The bands share the latest lines' pixels about evenly, wherever on
         // the picture those lie: of n bands, band b ends at the row by which
         // (b + 1) / n of the steps counted are.
-        const std::size_t n = std::clamp<std::size_t>(cores(), 2, kMostBands);
+        const std::size_t n = bandsOfRows();
         std::vector<std::int64_t> edges{0};
         std::int64_t row = -1;
         double perRow = 0, sum = 0;

@@ -652,6 +652,61 @@ TEST(DisplayList, MillionsOfSetDrawsPaintFromTheLatestBack) {
     }
 }
 
+TEST(DisplayList, SetsOfManySlicesPaintInBandsAsTheirDrawsInOrder) {
+    // Sets of millions of draws, more slices than a frame of two bands
+    // takes, with points and lines before, between and after them: on a
+    // machine of several cores the frame is painted in as many bands, which
+    // look at each slice together, each painting every band's share of it,
+    // and stop only once all are full. The later set crosses the top rows
+    // over and over, whose band fills long before the others; the earlier
+    // one walks the whole canvas in short steps and never fills it.
+    constexpr Rgb kRed = rgb(200, 0, 0);
+    const std::int32_t w = 800, h = 640;
+    DisplayList list(w, h);
+    std::vector<Draw> ops;
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> x(0, w), y(0, h), top(0, h / 4.0), step(-6, 6);
+    const auto others = [&](int count, Rgb colour) {
+        for (int k = 0; k < count; ++k) {
+            ops.push_back({true, x(rng), y(rng), x(rng), y(rng), colour});
+            list.addLine(ops.back().x1, ops.back().y1, ops.back().x2, ops.back().y2, colour);
+            ops.push_back({false, std::floor(x(rng)), std::floor(y(rng)), 0, 0, colour});
+            list.addPoint(std::int64_t(ops.back().x1), std::int64_t(ops.back().y1), colour);
+        }
+    };
+    std::uniform_int_distribution<std::uint32_t> k(0, kPackedPoints - 2);
+    const auto addSet = [&](int draws, bool acrossTheTop, std::array<Rgb, 2> two) {
+        std::vector<DisplayList::PixelSpot> at(kPackedPoints);
+        double px = w / 2.0, py = h / 2.0;
+        for (auto& p : at) {
+            px = std::clamp(px + step(rng), 0.0, 760.0),
+            py = std::clamp(py + step(rng), 0.0, 1.0 * h);
+            p = acrossTheTop ? DisplayList::PixelSpot{x(rng), top(rng)}
+                             : DisplayList::PixelSpot{px, py};
+        }
+        auto d = std::make_shared<PackedDrawTable>();
+        for (int i = 0; i < draws; ++i) {
+            const std::uint32_t a = k(rng), b = acrossTheTop ? k(rng) : a + 1;
+            d->push_back(a << 16 | b << 1 | (rng() % 2));
+        }
+        list.addLineSet(d, at, two);
+        for (const std::uint32_t q : *d)
+            ops.push_back({true, at[q >> 16].x, at[q >> 16].y, at[(q >> 1) & 0x7FFF].x,
+                           at[(q >> 1) & 0x7FFF].y, two[q & 1]});
+    };
+    others(200, kRed);
+    addSet(1300000, false, {kGreen, kBlue});
+    others(100, kBlue);
+    addSet(1200000, true, {kRed, kGreen});
+    others(50, kGreen);
+    for (const PxRect& area :
+         {PxRect{0, 0, w, h}, PxRect{40, 10, 690, 600}, PxRect{0, 200, w, 300}}) {
+        const auto truth = paintedInOrder(ops, area, w, h);
+        EXPECT_EQ(differing(paintedBy(list, area), truth), 0)
+            << "area at " << area.left << "," << area.top;
+    }
+}
+
 TEST(DisplayList, ASetsRepeatedPairsPaintAsTheirLatestDraw) {
     // A set of hundreds of thousands of draws over a few thousand pairs,
     // each drawn again and again in either colour, many from the same
