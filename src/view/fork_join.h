@@ -28,7 +28,8 @@ inline bool twoCores() { return cores() >= 2; }
 
 // The bands of rows a picture or a frame is painted in side by side where
 // its draws are many: one a core, two to four. Each band looks at every
-// draw its rows may show, and eight were no faster than four.
+// draw its rows may show; in a picture, eight bands were no faster than
+// four.
 inline std::size_t bandsOfRows() { return std::clamp<std::size_t>(cores(), 2, 4); }
 
 // Runs a() here and b() on a second thread, side by side, when `split` is
